@@ -1,0 +1,13 @@
+#include "core/core.hpp"
+
+namespace velmo {
+
+Core::Core(EventSink& events) : events_(events) { register_core_commands(*this); }
+
+Core::~Core() { runtime_.stop(); }
+
+void Core::invoke(std::string_view command, const Json& args, CommandTable::Done done) {
+  commands_.invoke(runtime_.io(), command, args, std::move(done));
+}
+
+}  // namespace velmo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace velmo {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// Serialises compactly. Text from outside may hold invalid UTF-8; it becomes
+// U+FFFD instead of throwing.
+std::string dump_json(const Json& value);
+std::string dump_json(const OrderedJson& value);
+
+// Two-space indentation, as every file the core writes (but the window geometry).
+std::string dump_json_pretty(const Json& value);
+std::string dump_json_pretty(const OrderedJson& value);
+
+// Replaces every invalid UTF-8 sequence by U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
+
+}  // namespace velmo

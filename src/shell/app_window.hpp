@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/core.hpp"
+#include "shell/bridge.hpp"
+#include "shell/window_geometry.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <string>
+
+namespace velmo::shell {
+
+// The one application window "main": its web view, geometry and close handling.
+class AppWindow {
+ public:
+  AppWindow(Core& core, PageBridge& bridge);
+
+  // Creates the hidden window, restores its geometry, shows it once and starts
+  // tracking. Returns false with `error` set when the window cannot be built.
+  bool set_up(std::string& error);
+
+  // Shows (and, when restored so, maximises) the window the first time only;
+  // any thread may ask, the work runs on the main thread.
+  void request_show_once();
+
+  GtkWindow* window() const { return window_; }
+
+ private:
+  void show_once();
+  void save_geometry();
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer);
+
+  Core& core_;
+  PageBridge& bridge_;
+  WindowGeometry geometry_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::atomic<bool> shown_{false};
+  std::atomic<bool> restore_maximized_{false};
+  std::atomic<bool> tracking_{false};
+};
+
+// The window's own commands (app_ready …), added to the core's table.
+void register_window_commands(Core& core, AppWindow& window);
+
+}  // namespace velmo::shell

@@ -1,0 +1,131 @@
+#include "shell/bridge.hpp"
+
+namespace velmo::shell {
+
+namespace {
+
+constexpr const char* kHandlerName = "velmo";
+constexpr const char* kLogDomain = "velmo-chat";
+
+// A command's outcome on its way back to the main thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;  // the page's, which the result value must belong to
+  Outcome outcome;
+};
+
+gboolean send_reply(gpointer data) {
+  auto* pending = static_cast<PendingReply*>(data);
+  if (pending->outcome.failed()) {
+    webkit_script_message_reply_return_error_message(pending->reply, pending->outcome.error().c_str());
+  } else {
+    // The result travels as JSON text; the injected interface parses it.
+    const std::string text = dump_json(pending->outcome.value());
+    JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
+    webkit_script_message_reply_return_value(pending->reply, value);
+    g_object_unref(value);
+  }
+  g_object_unref(pending->context);
+  webkit_script_message_reply_unref(pending->reply);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+std::string bridge_user_script() {
+  return R"JS((() => {
+  const channel = window.webkit.messageHandlers.velmo;
+  const listeners = new Map();
+  const invoke = (command, args) =>
+    channel.postMessage(JSON.stringify({ command: String(command), args: args ?? {} })).then(
+      (text) => JSON.parse(text),
+      (error) => Promise.reject(error instanceof Error ? error.message : String(error)));
+  const listen = (event, handler) => {
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    const entry = (e) => handler(e);
+    listeners.get(event).add(entry);
+    return () => { listeners.get(event)?.delete(entry); };
+  };
+  const deliver = (batchText) => {
+    for (const [event, payload] of JSON.parse(batchText)) {
+      for (const handler of [...(listeners.get(event) ?? [])]) {
+        try { handler({ event, payload }); } catch (error) { console.error(error); }
+      }
+    }
+  };
+  Object.defineProperty(window, '__VELMO_IPC__', { value: Object.freeze({ invoke, listen }) });
+  Object.defineProperty(window, '__velmoDeliver', { value: deliver });
+})();
+window.__VELMO_PLATFORM__ = "linux";
+)JS";
+}
+
+PageBridge::~PageBridge() = default;
+
+void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, Core& core) {
+  view_ = view;
+  core_ = &core;
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::velmo", G_CALLBACK(on_message), this);
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge_user_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self) {
+  auto* bridge = static_cast<PageBridge*>(self);
+  webkit_script_message_reply_ref(reply);
+  auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  const auto answer = [reply, context](Outcome outcome) {
+    g_main_context_invoke(nullptr, send_reply, new PendingReply{reply, context, std::move(outcome)});
+  };
+
+  char* text = jsc_value_to_string(message);
+  const Json request = Json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
+    answer(Outcome::fail("Ungültiger Aufruf: Befehlsname fehlt."));
+    return TRUE;
+  }
+  const std::string command = request["command"].get<std::string>();
+  g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "command %s", to_valid_utf8(command).c_str());
+  const Json args = request.contains("args") ? request["args"] : Json::object();
+  bridge->core_->invoke(command, args, answer);
+  return TRUE;
+}
+
+void PageBridge::emit(const std::string& event, Json payload) {
+  std::lock_guard lock(mutex_);
+  pending_.emplace_back(event, std::move(payload));
+  if (flush_scheduled_ || !view_) return;
+  flush_scheduled_ = true;
+  g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
+}
+
+gboolean PageBridge::flush(gpointer self) {
+  auto* bridge = static_cast<PageBridge*>(self);
+  std::vector<std::pair<std::string, Json>> batch;
+  {
+    std::lock_guard lock(bridge->mutex_);
+    batch.swap(bridge->pending_);
+    bridge->flush_scheduled_ = false;
+  }
+  if (batch.empty()) return G_SOURCE_REMOVE;
+  Json array = Json::array();
+  for (auto& [event, payload] : batch) array.push_back(Json::array({event, std::move(payload)}));
+  const std::string text = dump_json(array);
+
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "batch", "s", text.c_str());
+  webkit_web_view_call_async_javascript_function(
+      bridge->view_, "window.__velmoDeliver?.(batch);", -1, g_variant_dict_end(&arguments), nullptr,
+      nullptr, nullptr, nullptr, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace velmo::shell

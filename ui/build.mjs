@@ -1,0 +1,45 @@
+// Bundles the page into the files the program embeds:
+//   node build.mjs --settings page-settings.json --out DIR
+import { build } from 'esbuild';
+import { copyFile, mkdir, readFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 && process.argv[i + 1] ? process.argv[i + 1] : fallback;
+}
+
+const out = option('--out', join(here, 'dist'));
+const settingsFile = option('--settings', null);
+const settings = settingsFile ? JSON.parse(await readFile(settingsFile, 'utf8')) : {};
+
+await mkdir(out, { recursive: true });
+await build({
+  entryPoints: {
+    app: join(here, 'src/app.js'),
+    diagnostics: join(here, 'src/diagnostics.js'),
+    platform: join(here, 'src/platform.js'),
+  },
+  outdir: out,
+  bundle: true,
+  format: 'iife',
+  target: 'es2022',
+  minify: true,
+  legalComments: 'none',
+  define: { VELMO_BUILD: JSON.stringify(settings) },
+  logLevel: 'warning',
+});
+
+const copies = [
+  ['node_modules/hls.js/dist/hls.min.js', 'hls.min.js'],
+  ['index.html', 'index.html'],
+  ['style.css', 'style.css'],
+  ['android.css', 'android.css'],
+  ['diagnostics.css', 'diagnostics.css'],
+  ['emotes.json', 'emotes.json'],
+  ['logo-wide.png', 'logo-wide.png'],
+];
+await Promise.all(copies.map(([from, to]) => copyFile(join(here, from), join(out, to))));
