@@ -2,7 +2,7 @@
 
 namespace velmo {
 
-Core::Core(EventSink& events) : events_(events) { register_core_commands(*this); }
+Core::Core(EventSink& events) : events_(events), diagnostics_(events) { register_core_commands(*this); }
 
 Core::~Core() { runtime_.stop(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/diagnostics.hpp"
 #include "core/command_table.hpp"
 #include "core/event_sink.hpp"
 #include "core/runtime.hpp"
@@ -23,12 +24,14 @@ class Core {
   CommandTable& commands() { return commands_; }
   EventSink& events() { return events_; }
   irc::AppState& irc_state() { return irc_state_; }
+  connection::Diagnostics& diagnostics() { return diagnostics_; }
 
   // Decodes and runs a page command; `done` gets its outcome exactly once.
   void invoke(std::string_view command, const Json& args, CommandTable::Done done);
 
  private:
   EventSink& events_;
+  connection::Diagnostics diagnostics_;
   irc::AppState irc_state_;
   CommandTable commands_;
   // Declared last so its threads stop before the state they use goes away.

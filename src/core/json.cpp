@@ -4,7 +4,7 @@ namespace velmo {
 
 namespace {
 
-constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+constexpr auto kReplace = Json::error_handler_t::replace;
 
 // Length of the UTF-8 sequence that starts at `s[i]`, or 0 when it is invalid.
 std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
@@ -36,9 +36,7 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, kReplace); }
-std::string dump_json(const OrderedJson& value) { return value.dump(-1, ' ', false, kReplace); }
 std::string dump_json_pretty(const Json& value) { return value.dump(2, ' ', false, kReplace); }
-std::string dump_json_pretty(const OrderedJson& value) { return value.dump(2, ' ', false, kReplace); }
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;

@@ -6,17 +6,16 @@
 
 namespace velmo {
 
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
+// Objects keep their members in insertion order, so payloads and files list their
+// fields in the documented order.
+using Json = nlohmann::ordered_json;
 
 // Serialises compactly. Text from outside may hold invalid UTF-8; it becomes
 // U+FFFD instead of throwing.
 std::string dump_json(const Json& value);
-std::string dump_json(const OrderedJson& value);
 
 // Two-space indentation, as every file the core writes (but the window geometry).
 std::string dump_json_pretty(const Json& value);
-std::string dump_json_pretty(const OrderedJson& value);
 
 // Replaces every invalid UTF-8 sequence by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);

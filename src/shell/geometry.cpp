@@ -58,13 +58,13 @@ std::optional<WindowState> parse_window_state(std::string_view text) {
 }
 
 std::string serialize_window_state(const WindowState& s) {
-  OrderedJson doc;
+  Json doc;
   doc["x"] = s.x;
   doc["y"] = s.y;
   doc["width"] = s.width;
   doc["height"] = s.height;
   doc["maximized"] = s.maximized;
-  if (s.monitor) doc["monitor"] = OrderedJson{{"name", s.monitor->name}, {"x", s.monitor->x}, {"y", s.monitor->y}};
+  if (s.monitor) doc["monitor"] = Json{{"name", s.monitor->name}, {"x", s.monitor->x}, {"y", s.monitor->y}};
   return dump_json(doc);
 }
 
