@@ -1,0 +1,141 @@
+#include "web_client/http_text.hpp"
+
+#include "core/json.hpp"
+#include "velmo/build_settings.hpp"
+#include "web_client/unicode_text.hpp"
+
+#include <vector>
+
+namespace velmo::web_client {
+
+namespace {
+
+constexpr std::string_view kCrlf = "\r\n";
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Splits at runs of Unicode white space, as the status line is judged.
+std::vector<std::u32string> words(std::string_view text) {
+  std::vector<std::u32string> out;
+  std::u32string word;
+  for (char32_t c : decode_utf8(text)) {
+    if (is_unicode_space(c)) {
+      if (!word.empty()) out.push_back(std::move(word));
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) out.push_back(std::move(word));
+  return out;
+}
+
+}  // namespace
+
+std::string user_agent() { return "VelmoChat/" + std::string(settings::kVersion); }
+
+std::string catalogue_get_request(std::string_view host, std::string_view path) {
+  std::string r;
+  r.append("GET ").append(path).append(" HTTP/1.0").append(kCrlf);
+  r.append("Host: ").append(host).append(kCrlf);
+  r.append("User-Agent: ").append(user_agent()).append(kCrlf);
+  r.append("Accept-Encoding: identity").append(kCrlf);
+  r.append("Cache-Control: no-cache").append(kCrlf);
+  r.append("Connection: close").append(kCrlf);
+  r.append(kCrlf);
+  return r;
+}
+
+std::string greeting_post_request(std::string_view host, std::string_view form_body) {
+  std::string r;
+  r.append("POST /gbentry.php HTTP/1.1").append(kCrlf);
+  r.append("Host: ").append(host).append(kCrlf);
+  r.append("Content-Type: application/x-www-form-urlencoded").append(kCrlf);
+  r.append("Content-Length: ").append(std::to_string(form_body.size())).append(kCrlf);
+  r.append("User-Agent: ").append(user_agent()).append(kCrlf);
+  r.append("Connection: close").append(kCrlf);
+  r.append(kCrlf);
+  r.append(form_body);
+  return r;
+}
+
+std::string update_get_request(std::string_view host, std::string_view path) {
+  std::string r;
+  r.append("GET ").append(path).append(" HTTP/1.0").append(kCrlf);
+  r.append("Host: ").append(host).append(kCrlf);
+  r.append("User-Agent: ").append(user_agent()).append(kCrlf);
+  r.append("Accept-Encoding: identity").append(kCrlf);
+  r.append("Connection: close").append(kCrlf);
+  r.append(kCrlf);
+  return r;
+}
+
+std::optional<std::size_t> header_end(std::string_view bytes) {
+  const auto at = bytes.find("\r\n\r\n");
+  if (at == std::string_view::npos) return std::nullopt;
+  return at + 4;
+}
+
+std::string_view status_line(std::string_view header_text) {
+  std::string_view line = header_text.substr(0, header_text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool status_is_ok(std::string_view line) {
+  const auto parts = words(line);
+  return parts.size() >= 2 && parts[1] == U"200";
+}
+
+std::string status_line_for_message(std::string_view line) { return std::string(trim_unicode(line)); }
+
+std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> content_length(std::string_view header_text) {
+  while (!header_text.empty()) {
+    const auto newline = header_text.find('\n');
+    const std::string_view line = header_text.substr(0, newline);
+    header_text = newline == std::string_view::npos ? std::string_view() : header_text.substr(newline + 1);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (!equals_ignoring_ascii_case(trim_unicode(line.substr(0, colon)), "content-length")) continue;
+    if (auto value = parse_unsigned_decimal(trim_unicode(line.substr(colon + 1)))) return value;
+  }
+  return std::nullopt;
+}
+
+Result<std::string> parse_checked_response(std::string_view response, std::size_t max_body) {
+  const auto end = header_end(response);
+  if (!end) return Failure{Stage::response, "Ungültige Antwort"};
+  // Header bytes may be in any encoding; invalid sequences become U+FFFD.
+  const std::string header_text = to_valid_utf8(response.substr(0, *end));
+  const std::string_view body = response.substr(*end);
+  const std::string_view line = status_line(header_text);
+  if (!status_is_ok(line)) return Failure{Stage::response, "Server antwortet: " + status_line_for_message(line)};
+  if (body.size() > max_body) return Failure{Stage::response, "Antwort zu groß"};
+  if (const auto announced = content_length(header_text); announced && *announced != body.size())
+    return Failure{Stage::response, "Antwort unvollständig"};
+  return std::string(body);
+}
+
+}  // namespace velmo::web_client
