@@ -37,6 +37,12 @@ AppWindow::AppWindow(Core& core, PageBridge& bridge)
       bridge_(bridge),
       geometry_(storage::app_data_dir(storage::PathEnvironment::current()) / "window_state.json") {}
 
+AppWindow::~AppWindow() {
+  if (!window_) return;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
 bool AppWindow::set_up(std::string& error) {
   WebKitWebContext* context = make_context();
   const std::string csp = content_security_policy();
@@ -76,7 +82,11 @@ bool AppWindow::set_up(std::string& error) {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The process lives as long as its one window.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                     if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   this);
 
   webkit_web_view_load_uri(view_, kStartPage);
 

@@ -16,6 +16,9 @@ namespace velmo::shell {
 class AppWindow {
  public:
   AppWindow(Core& core, PageBridge& bridge);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
 
   // Creates the hidden window, restores its geometry, shows it once and starts
   // tracking. Returns false with `error` set when the window cannot be built.
@@ -26,6 +29,7 @@ class AppWindow {
   void request_show_once();
 
   GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
 
  private:
   void show_once();

@@ -61,7 +61,10 @@ window.__VELMO_PLATFORM__ = "linux";
 )JS";
 }
 
-PageBridge::~PageBridge() = default;
+PageBridge::~PageBridge() {
+  std::lock_guard lock(mutex_);
+  if (flush_source_ != 0) g_source_remove(flush_source_);
+}
 
 void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, Core& core) {
   view_ = view;
@@ -101,9 +104,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
 void PageBridge::emit(const std::string& event, Json payload) {
   std::lock_guard lock(mutex_);
   pending_.emplace_back(event, std::move(payload));
-  if (flush_scheduled_ || !view_) return;
-  flush_scheduled_ = true;
-  g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
+  if (flush_source_ != 0 || !view_) return;
+  flush_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
 }
 
 gboolean PageBridge::flush(gpointer self) {
@@ -112,7 +114,7 @@ gboolean PageBridge::flush(gpointer self) {
   {
     std::lock_guard lock(bridge->mutex_);
     batch.swap(bridge->pending_);
-    bridge->flush_scheduled_ = false;
+    bridge->flush_source_ = 0;
   }
   if (batch.empty()) return G_SOURCE_REMOVE;
   Json array = Json::array();

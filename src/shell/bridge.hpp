@@ -25,7 +25,8 @@ class PageBridge final : public EventSink {
   PageBridge() = default;
   ~PageBridge() override;
 
-  // Connects to the view's content manager; the core must outlive the bridge's use.
+  // Connects to the view's content manager; the core and the view must outlive
+  // the bridge's use, or detach must be called first.
   void attach(WebKitWebView* view, WebKitUserContentManager* content, Core& core);
 
   void emit(const std::string& event, Json payload) override;
@@ -39,7 +40,7 @@ class PageBridge final : public EventSink {
   Core* core_ = nullptr;
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> pending_;
-  bool flush_scheduled_ = false;
+  guint flush_source_ = 0;  // the scheduled flush, 0 when none
 };
 
 }  // namespace velmo::shell

@@ -1,0 +1,170 @@
+// The real window and web view under Xvfb: the page served from the embedded
+// assets, the injected interface, commands and events across the bridge.
+#include "core/core.hpp"
+#include "shell/app_window.hpp"
+#include "shell/bridge.hpp"
+#include "support/temp_dir.hpp"
+#include "velmo/build_settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace velmo::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs an async script body in the page and returns its (string) result.
+std::string call(WebKitWebView* view, const std::string& body) {
+  struct Wait {
+    GMainLoop* loop;
+    std::string result;
+  } wait{g_main_loop_new(nullptr, FALSE), {}};
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (error) {
+          w->result = std::string("ERROR: ") + error->message;
+          g_error_free(error);
+        } else {
+          char* text = jsc_value_to_string(value);
+          w->result = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        g_main_loop_quit(w->loop);
+      },
+      &wait);
+  g_main_loop_run(wait.loop);
+  g_main_loop_unref(wait.loop);
+  return wait.result;
+}
+
+// Spins the main loop until `done` holds or the time is up.
+template <class Pred>
+bool spin_until(Pred done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// One window for the whole suite, as in the program: it is built once.
+struct Program {
+  test::TempDir dir;
+  PageBridge bridge;
+  Core core{bridge};
+  AppWindow window{core, bridge};
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    program_ = new Program;
+    setenv("XDG_CONFIG_HOME", (program_->dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (program_->dir / "data").c_str(), 1);
+    program_->core.commands().add("echo", [](Args& a) -> Job {
+      auto text = a.string("text");
+      return [text]() -> asio::awaitable<Outcome> { co_return Outcome::ok(Json{{"text", text}}); };
+    });
+    register_window_commands(program_->core, program_->window);
+    std::string error;
+    if (!program_->window.set_up(error)) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    // The view starts on about:blank; wait for the page itself.
+    spin_until([] {
+      return call(program_->window.view(), "return location.href + ' ' + document.readyState") ==
+             "velmo://localhost/index.html complete";
+    });
+  }
+  static void TearDownTestSuite() {
+    delete program_;
+    program_ = nullptr;
+  }
+  void SetUp() override {
+    if (!program_) GTEST_SKIP() << "no display";
+  }
+
+  static WebKitWebView* view() { return program_->window.view(); }
+  static PageBridge& bridge() { return program_->bridge; }
+
+  static inline Program* program_ = nullptr;
+};
+
+TEST_F(WindowTest, PageSeesItsEnvironment) {
+  EXPECT_EQ(call(view(), "return window.__VELMO_PLATFORM__"), "linux");
+  EXPECT_EQ(call(view(), "return navigator.userAgent"), "Velmo Pendix " + std::string(settings::kVersion));
+  // An unknown path falls back to the page itself, with its policy.
+  EXPECT_EQ(call(view(),
+                 "const r = await fetch('/no/such/page');"
+                 "const t = await r.text();"
+                 "return [r.status, t.includes('app.js'), !!r.headers.get('content-security-policy')].join(' ')"),
+            "200 true true");
+  // The policy is in force: inline script is refused.
+  EXPECT_EQ(call(view(),
+                 "const s = document.createElement('script'); s.textContent = 'window.__inline = 1';"
+                 "document.body.appendChild(s); return String(window.__inline)"),
+            "undefined");
+}
+
+TEST_F(WindowTest, CommandsResolveAndRejectWithText) {
+  EXPECT_EQ(call(view(), "return JSON.stringify(await window.__VELMO_IPC__.invoke('echo', {text: 'hallo', x: 1}))"),
+            R"({"text":"hallo"})");
+  const std::string reject =
+      "try { await window.__VELMO_IPC__.invoke(NAME, ARGS); return 'resolved'; }"
+      "catch (e) { return typeof e + ': ' + e; }";
+  const auto with = [&](const std::string& name, const std::string& args) {
+    std::string body = reject;
+    body.replace(body.find("NAME"), 4, name);
+    body.replace(body.find("ARGS"), 4, args);
+    return call(view(), body);
+  };
+  EXPECT_EQ(with("'nope'", "{}"), "string: Unbekannter Befehl: nope");
+  EXPECT_EQ(with("'echo'", "{}"), "string: Ungültiges Argument „text“ für echo: fehlt.");
+  EXPECT_EQ(with("'echo'", "{text: 5}"), "string: Ungültiges Argument „text“ für echo: muss eine Zeichenkette sein.");
+  const auto version = call(view(), "return JSON.stringify(await window.__VELMO_IPC__.invoke('get_app_version'))");
+  EXPECT_NE(version.find(R"("os":"linux")"), std::string::npos) << version;
+}
+
+TEST_F(WindowTest, EventsArriveInOrderAsData) {
+  call(view(),
+       "window.__got = []; window.__stop = window.__VELMO_IPC__.listen('tick', (e) => window.__got.push(e.payload));"
+       "window.__VELMO_IPC__.listen('tick', () => { throw new Error('a broken listener'); });"
+       "return ''");
+  constexpr int kPerThread = 2000;
+  auto producer = [](int thread) {
+    for (int i = 0; i < kPerThread; ++i)
+      bridge().emit("tick", Json{{"t", thread}, {"n", i}, {"text", "\xff</script>\u2028'\"${x}"}});
+  };
+  std::thread a(producer, 0), b(producer, 1);
+  a.join();
+  b.join();
+  ASSERT_TRUE(spin_until([&] { return call(view(), "return String(window.__got.length)") == "4000"; }));
+  EXPECT_EQ(call(view(),
+                 "const last = [-1, -1]; let ordered = true;"
+                 "for (const p of window.__got) { if (p.n !== last[p.t] + 1) ordered = false; last[p.t] = p.n; }"
+                 "return String(ordered)"),
+            "true");
+  EXPECT_EQ(call(view(), "return window.__got[0].text"), "\xEF\xBF\xBD</script>\u2028'\"${x}");
+
+  // After unsubscribing, nothing more arrives for that listener.
+  call(view(), "window.__stop(); return ''");
+  bridge().emit("tick", Json{{"t", 0}, {"n", kPerThread}});
+  call(view(), "await new Promise((r) => setTimeout(r, 200)); return ''");
+  EXPECT_EQ(call(view(), "return String(window.__got.length)"), "4000");
+}
+
+}  // namespace
+}  // namespace velmo::shell
