@@ -20,9 +20,8 @@ std::string read_file(const std::string& path) {
 std::string compress(const std::string& data) {
   std::vector<uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 1024);
   size_t out_size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             data.size(), reinterpret_cast<const uint8_t*>(data.data()),
-                             &out_size, out.data()))
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &out_size, out.data()))
     throw std::runtime_error("brotli failed");
   return {reinterpret_cast<const char*>(out.data()), out_size};
 }

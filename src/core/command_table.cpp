@@ -67,13 +67,11 @@ std::map<std::string, std::string> Args::string_map(std::string_view key) {
 
 void Args::reject(std::string_view key, std::string_view reason) {
   if (!error_)
-    error_ = "Ungültiges Argument „" + std::string(key) + "“ für " + command_ + ": " +
-             std::string(reason) + ".";
+    error_ = "Ungültiges Argument „" + std::string(key) + "“ für " + command_ + ": " + std::string(reason) + ".";
 }
 
 void CommandTable::add(std::string name, Prepare prepare) {
-  if (!entries_.emplace(std::move(name), std::move(prepare)).second)
-    throw std::logic_error("command registered twice");
+  if (!entries_.emplace(std::move(name), std::move(prepare)).second) throw std::logic_error("command registered twice");
 }
 
 bool CommandTable::contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
@@ -91,8 +89,7 @@ void CommandTable::invoke(asio::io_context& io, std::string_view name, const Jso
     return;
   }
   asio::co_spawn(io, std::move(job),
-                 [done = std::move(done), command = std::string(name)](std::exception_ptr error,
-                                                                       Outcome outcome) {
+                 [done = std::move(done), command = std::string(name)](std::exception_ptr error, Outcome outcome) {
                    if (!error) {
                      done(std::move(outcome));
                      return;

@@ -44,8 +44,7 @@ template <class F>
 asio::awaitable<std::invoke_result_t<F>> run_blocking(asio::thread_pool& pool, F work) {
   using Result = std::invoke_result_t<F>;
   co_return co_await asio::co_spawn(
-      pool, [work = std::move(work)]() mutable -> asio::awaitable<Result> { co_return work(); },
-      asio::use_awaitable);
+      pool, [work = std::move(work)]() mutable -> asio::awaitable<Result> { co_return work(); }, asio::use_awaitable);
 }
 
 }  // namespace velmo

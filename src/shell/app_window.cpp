@@ -46,13 +46,12 @@ AppWindow::~AppWindow() {
 bool AppWindow::set_up(std::string& error) {
   WebKitWebContext* context = make_context();
   const std::string csp = content_security_policy();
-  register_scheme(context, "velmo",
-                  [csp](std::string_view path) { return serve_asset(embedded_assets(), path, csp); });
+  register_scheme(context, "velmo", [csp](std::string_view path) { return serve_asset(embedded_assets(), path, csp); });
   register_scheme(context, "emote", emote_not_found);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content, nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(context);
   g_object_unref(content);
   if (!view_) {

@@ -50,10 +50,9 @@ std::string_view content_type_for(std::string_view path) {
     std::string_view ext, mime;
   };
   static constexpr std::array types{
-      Type{".html", "text/html"},         Type{".js", "text/javascript"},
-      Type{".css", "text/css"},           Type{".json", "application/json"},
-      Type{".png", "image/png"},          Type{".svg", "image/svg+xml"},
-      Type{".ico", "image/x-icon"},       Type{".woff2", "font/woff2"},
+      Type{".html", "text/html"},        Type{".js", "text/javascript"}, Type{".css", "text/css"},
+      Type{".json", "application/json"}, Type{".png", "image/png"},      Type{".svg", "image/svg+xml"},
+      Type{".ico", "image/x-icon"},      Type{".woff2", "font/woff2"},
   };
   for (const auto& t : types)
     if (ends_with(path, t.ext)) return t.mime;
@@ -77,8 +76,7 @@ bool brotli_decode(const unsigned char* data, std::size_t size, std::string& out
   return result == BROTLI_DECODER_RESULT_SUCCESS;
 }
 
-AssetResponse serve_asset(std::span<const EmbeddedAsset> assets, std::string_view request_path,
-                          std::string_view csp) {
+AssetResponse serve_asset(std::span<const EmbeddedAsset> assets, std::string_view request_path, std::string_view csp) {
   const EmbeddedAsset* asset = resolve(assets, request_path);
   if (!asset) return server_error("Seite nicht gefunden: index.html fehlt im Programm.");
   AssetResponse r;

@@ -24,8 +24,7 @@ inline constexpr std::string_view kPageOrigin = "velmo://localhost";
 // dropped; an empty path means index.html; an unknown path falls back to
 // "{path}.html", then "{path}/index.html", then index.html. HTML answers carry the
 // Content-Security-Policy. When nothing can be produced, the answer is 500 text/plain.
-AssetResponse serve_asset(std::span<const EmbeddedAsset> assets, std::string_view request_path,
-                          std::string_view csp);
+AssetResponse serve_asset(std::span<const EmbeddedAsset> assets, std::string_view request_path, std::string_view csp);
 
 // The MIME type for a file name, by extension.
 std::string_view content_type_for(std::string_view path);

@@ -71,9 +71,8 @@ void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, 
   core_ = &core;
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::velmo", G_CALLBACK(on_message), this);
-  WebKitUserScript* script = webkit_user_script_new(
-      bridge_user_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(bridge_user_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -124,9 +123,9 @@ gboolean PageBridge::flush(gpointer self) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "batch", "s", text.c_str());
-  webkit_web_view_call_async_javascript_function(
-      bridge->view_, "window.__velmoDeliver?.(batch);", -1, g_variant_dict_end(&arguments), nullptr,
-      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(bridge->view_, "window.__velmoDeliver?.(batch);", -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
   return G_SOURCE_REMOVE;
 }
 

@@ -2,6 +2,10 @@
 
 #include "velmo/build_settings.hpp"
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace velmo::shell {
 
 namespace {
@@ -16,23 +20,32 @@ std::string https_source(std::string_view host) {
 }  // namespace
 
 std::string content_security_policy() {
-  const std::string community_subdomains = https_source("*." + std::string(settings::kCommunityDomain));
-  const std::string radio = https_source(settings::kRadioHost);
+  const std::string community = https_source("*." + std::string(settings::kCommunityDomain));
+  std::string connect = "'self' " + community + " " + https_source(settings::kRadioHost);
+  if (settings::kListenerApiHost != settings::kRadioHost) connect += " " + https_source(settings::kListenerApiHost);
   // The command channel is WebKit's script-message handler, which needs no
   // connect source; emote pictures come from the emote: scheme.
-  return "default-src 'self'; "
-         "base-uri 'self'; "
-         "connect-src 'self' " + community_subdomains + " " + radio + "; "
-         "font-src 'self'; "
-         "form-action 'self'; "
-         "frame-src 'none'; "
-         "img-src 'self' data: blob: https: emote:; "
-         "media-src 'self' blob: " + community_subdomains + "; "
-         "object-src 'none'; "
-         "script-src 'self'; "
-         "style-src 'self' 'unsafe-inline'; "
-         "style-src-attr 'unsafe-inline'; "
-         "worker-src 'self' blob:";
+  const std::vector<std::pair<std::string_view, std::string>> directives = {
+      {"default-src", "'self'"},
+      {"base-uri", "'self'"},
+      {"connect-src", connect},
+      {"font-src", "'self'"},
+      {"form-action", "'self'"},
+      {"frame-src", "'none'"},
+      {"img-src", "'self' data: blob: https: emote:"},
+      {"media-src", "'self' blob: " + community},
+      {"object-src", "'none'"},
+      {"script-src", "'self'"},
+      {"style-src", "'self' 'unsafe-inline'"},
+      {"style-src-attr", "'unsafe-inline'"},
+      {"worker-src", "'self' blob:"},
+  };
+  std::string policy;
+  for (const auto& [name, sources] : directives) {
+    if (!policy.empty()) policy += "; ";
+    policy += std::string(name) + " " + sources;
+  }
+  return policy;
 }
 
 }  // namespace velmo::shell

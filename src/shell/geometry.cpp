@@ -99,8 +99,9 @@ std::optional<RestorePlan> plan_restore(const std::optional<WindowState>& saved,
 
 std::optional<WindowState> plan_save(const Placement& now, const std::optional<WindowState>& stored) {
   if (now.inner_width < kMinSaveWidth || now.inner_height < kMinSaveHeight) return std::nullopt;
-  WindowState state{now.x, now.y, static_cast<uint32_t>(now.inner_width),
-                    static_cast<uint32_t>(now.inner_height), now.maximized, std::nullopt};
+  WindowState state{
+      now.x,         now.y,       static_cast<uint32_t>(now.inner_width), static_cast<uint32_t>(now.inner_height),
+      now.maximized, std::nullopt};
   if (now.monitor) state.monitor = SavedMonitor{now.monitor->name, now.monitor->rect.x, now.monitor->rect.y};
   if (stored && *stored == state) return std::nullopt;
   return state;

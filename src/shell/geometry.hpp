@@ -52,7 +52,7 @@ std::optional<RestorePlan> plan_restore(const std::optional<WindowState>& saved,
 
 // The window as it is now, in the terms saving needs.
 struct Placement {
-  int x = 0, y = 0;                 // normal (not maximised) position
+  int x = 0, y = 0;                       // normal (not maximised) position
   int inner_width = 0, inner_height = 0;  // normal inner size
   bool maximized = false;
   std::optional<MonitorInfo> monitor;  // the monitor nearest to the window

@@ -14,8 +14,8 @@ void respond(WebKitURISchemeRequest* request, gpointer data) {
   // The stream owns the body and frees it when WebKit is done with it.
   auto* body = new std::string(std::move(answer.body));
   const auto size = body->size();
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
@@ -32,9 +32,8 @@ void respond(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_scheme(WebKitWebContext* context, const char* scheme, SchemeResponder responder) {
-  webkit_web_context_register_uri_scheme(
-      context, scheme, respond, new SchemeResponder(std::move(responder)),
-      [](gpointer p) { delete static_cast<SchemeResponder*>(p); });
+  webkit_web_context_register_uri_scheme(context, scheme, respond, new SchemeResponder(std::move(responder)),
+                                         [](gpointer p) { delete static_cast<SchemeResponder*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);

@@ -6,9 +6,7 @@
 namespace velmo::system {
 
 Json app_version_record() {
-  return Json{{"version", std::string(settings::kVersion)},
-              {"os", "linux"},
-              {"arch", platform::machine_arch()}};
+  return Json{{"version", std::string(settings::kVersion)}, {"os", "linux"}, {"arch", platform::machine_arch()}};
 }
 
 void register_version_commands(CommandTable& table) {

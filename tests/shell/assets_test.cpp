@@ -36,8 +36,12 @@ struct Table {
 };
 
 TEST(Assets, LookupFallsBackAndLabelsContent) {
-  Table t({{"/index.html", "<main>"}, {"/app.js", "js"}, {"/about.html", "about"},
-           {"/help/index.html", "help"}, {"/logo-wide.png", "png"}, {"/emotes.json", "{}"}});
+  Table t({{"/index.html", "<main>"},
+           {"/app.js", "js"},
+           {"/about.html", "about"},
+           {"/help/index.html", "help"},
+           {"/logo-wide.png", "png"},
+           {"/emotes.json", "{}"}});
   struct Case {
     const char* path;
     const char* body;
@@ -80,8 +84,8 @@ TEST(Assets, BrokenOrMissingAssetIsA500) {
 }
 
 TEST(Assets, TheEmbeddedPageIsComplete) {
-  const char* expected[] = {"/index.html", "/app.js", "/diagnostics.js", "/platform.js", "/hls.min.js",
-                            "/style.css", "/android.css", "/diagnostics.css", "/emotes.json", "/logo-wide.png"};
+  const char* expected[] = {"/index.html", "/app.js",      "/diagnostics.js",  "/platform.js", "/hls.min.js",
+                            "/style.css",  "/android.css", "/diagnostics.css", "/emotes.json", "/logo-wide.png"};
   for (const char* path : expected) {
     SCOPED_TRACE(path);
     const auto r = serve_asset(embedded_assets(), path, content_security_policy());

@@ -20,26 +20,39 @@ TEST(Geometry, RestoreFollowsTheSavedState) {
       {"nothing saved", std::nullopt, {kLeft}, std::nullopt},
       {"599 wide is ignored as a whole", WindowState{10, 10, 599, 700, false, {}}, {kLeft}, std::nullopt},
       {"399 high is ignored as a whole", WindowState{10, 10, 900, 399, false, {}}, {kLeft}, std::nullopt},
-      {"600 x 400 is restored", WindowState{10, 20, 600, 400, false, {}}, {kLeft}, RestorePlan{P{10, 20}, 600, 400, false}},
+      {"600 x 400 is restored",
+       WindowState{10, 20, 600, 400, false, {}},
+       {kLeft},
+       RestorePlan{P{10, 20}, 600, 400, false}},
       {"title-bar point outside every monitor: centred",
-       WindowState{5000, 5000, 900, 700, false, {}}, {kLeft}, RestorePlan{std::nullopt, 900, 700, false}},
+       WindowState{5000, 5000, 900, 700, false, {}},
+       {kLeft},
+       RestorePlan{std::nullopt, 900, 700, false}},
       {"title-bar point on the right edge is outside (edge exclusive)",
-       WindowState{1870, 10, 900, 700, false, {}}, {kLeft}, RestorePlan{std::nullopt, 900, 700, false}},
+       WindowState{1870, 10, 900, 700, false, {}},
+       {kLeft},
+       RestorePlan{std::nullopt, 900, 700, false}},
       {"one pixel inside the right edge",
-       WindowState{1869, 10, 900, 700, false, {}}, {kLeft}, RestorePlan{P{1869, 10}, 900, 700, false}},
+       WindowState{1869, 10, 900, 700, false, {}},
+       {kLeft},
+       RestorePlan{P{1869, 10}, 900, 700, false}},
       {"maximised on a second monitor that moved: reopens there, maximised",
        WindowState{2020, 100, 1200, 800, true, SavedMonitor{"LG 27UL", 1920, 0}},
        {kLeft, MonitorInfo{"LG 27UL", {-2560, 0, 2560, 1440}, {-2560, 0, 2560, 1400}}},
        RestorePlan{P{-2460, 100}, 1200, 800, true}},
       {"maximised and translated off its monitor: 100,100 inside it",
-       WindowState{4500, 100, 1200, 800, true, SavedMonitor{"LG 27UL", 1920, 0}}, {kLeft, kRight},
+       WindowState{4500, 100, 1200, 800, true, SavedMonitor{"LG 27UL", 1920, 0}},
+       {kLeft, kRight},
        RestorePlan{P{2020, 100}, 1200, 800, true}},
       {"saved monitor gone: position as saved",
-       WindowState{100, 100, 1200, 800, false, SavedMonitor{"gone", 1920, 0}}, {kLeft},
+       WindowState{100, 100, 1200, 800, false, SavedMonitor{"gone", 1920, 0}},
+       {kLeft},
        RestorePlan{P{100, 100}, 1200, 800, false}},
       {"extreme coordinates do not overflow",
-       WindowState{2147483647, -2147483647 - 1, 900, 700, false, SavedMonitor{"DELL U2415", -2147483647 - 1, 2147483647}},
-       {kLeft}, RestorePlan{std::nullopt, 900, 700, false}},
+       WindowState{2147483647, -2147483647 - 1, 900, 700, false,
+                   SavedMonitor{"DELL U2415", -2147483647 - 1, 2147483647}},
+       {kLeft},
+       RestorePlan{std::nullopt, 900, 700, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,11 +86,15 @@ TEST(Geometry, SaveSkipsSmallAndUnchangedWindows) {
 TEST(Geometry, FileRoundTripAndStrictReading) {
   const WindowState state{-5, 7, 1100, 720, true, SavedMonitor{"screen", 0, 0}};
   const std::string text = serialize_window_state(state);
-  EXPECT_EQ(text, R"({"x":-5,"y":7,"width":1100,"height":720,"maximized":true,"monitor":{"name":"screen","x":0,"y":0}})");
+  EXPECT_EQ(text,
+            R"({"x":-5,"y":7,"width":1100,"height":720,"maximized":true,"monitor":{"name":"screen","x":0,"y":0}})");
   EXPECT_EQ(parse_window_state(text), state);
 
   const char* broken[] = {
-      "", "[]", "{", R"({"x":1,"y":2,"width":800,"height":600})",
+      "",
+      "[]",
+      "{",
+      R"({"x":1,"y":2,"width":800,"height":600})",
       R"({"x":1,"y":2,"width":-800,"height":600,"maximized":false})",
       R"({"x":1.5,"y":2,"width":800,"height":600,"maximized":false})",
       R"({"x":4294967296,"y":2,"width":800,"height":600,"maximized":false})",
@@ -88,7 +105,7 @@ TEST(Geometry, FileRoundTripAndStrictReading) {
     SCOPED_TRACE(b);
     EXPECT_EQ(parse_window_state(b), std::nullopt);
   }
-  EXPECT_TRUE(parse_window_state(R"({"x":1,"y":2,"width":800,"height":600,"maximized":false})" ));
+  EXPECT_TRUE(parse_window_state(R"({"x":1,"y":2,"width":800,"height":600,"maximized":false})"));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(AtomicWrite, CreatesParentsAndReplacesTheFileForTheUserAlone) {
   ASSERT_EQ(atomic_write(target, "new"), std::nullopt);
   EXPECT_EQ(test::read_text(target), "new");
   EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"config.json"});
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
