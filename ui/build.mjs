@@ -1,7 +1,7 @@
 // Bundles the page into the files the program embeds:
 //   node build.mjs --settings page-settings.json --out DIR
 import { build } from 'esbuild';
-import { copyFile, mkdir, readFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -39,7 +39,15 @@ const copies = [
   ['style.css', 'style.css'],
   ['android.css', 'android.css'],
   ['diagnostics.css', 'diagnostics.css'],
-  ['emotes.json', 'emotes.json'],
   ['logo-wide.png', 'logo-wide.png'],
 ];
 await Promise.all(copies.map(([from, to]) => copyFile(join(here, from), join(out, to))));
+
+// The built-in emote catalogue points at the emote folder of the community web
+// host this build is made for.
+const catalogue = JSON.parse(await readFile(join(here, 'emotes.json'), 'utf8'));
+if (settings.communityHost) {
+  const port = Number(settings.webPort) && Number(settings.webPort) !== 443 ? `:${settings.webPort}` : '';
+  catalogue.base_url = `https://${settings.communityHost}${port}/static/emocache/`;
+}
+await writeFile(join(out, 'emotes.json'), `${JSON.stringify(catalogue, null, 2)}\n`);

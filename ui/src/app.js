@@ -1,15 +1,6 @@
-// The chat front end. It starts here and owns the page's state.
-import { invoke } from './core-bridge.js';
+// The chat front end. It starts once the document is parsed and owns the page's
+// state for the life of the window.
+import { start } from './startup.js';
 
-function afterTwoFrames(fn) {
-  requestAnimationFrame(() => requestAnimationFrame(fn));
-}
-
-function start() {
-  // The window shows itself once the page has drawn, so nothing flashes white.
-  afterTwoFrames(() => {
-    invoke('app_ready').catch((error) => console.error('app_ready', error));
-  });
-}
-
-start();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start, { once: true });
+else start();

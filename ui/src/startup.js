@@ -1,0 +1,143 @@
+// The page's start-up sequence and the wiring of its parts.
+import { invoke } from './core-bridge.js';
+import { currentSettings } from './settings.js';
+import { state, addChannelToState } from './state/state.js';
+import { DEFAULT_CHANNEL } from './state/constants.js';
+import { mainChannel } from './state/channel-model.js';
+import { installGuards } from './guards.js';
+import { addMessage, setStoreHooks } from './chat/message-store.js';
+import {
+  attachChatView, queueRow, updateActivityRow, renderCurrentChannelMessages, refreshRowDecor,
+} from './chat/chat-view.js';
+import { installLinkClicks } from './chat/link-clicks.js';
+import { sweepJoins } from './chat/recent-joins.js';
+import { loadEmotes, installPictureFallback, setEmoteHooks } from './format/emote-loader.js';
+import { attachTabBar, updateChannelListUI } from './tabs/tab-bar.js';
+import { switchChannel } from './tabs/switch-channel.js';
+import { attachUserList, renderUserList, refreshJoinLabels } from './users/user-list-view.js';
+import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
+import { createEventHandlers } from './bridge/event-handlers.js';
+import { setupEventBridge } from './bridge/event-bridge.js';
+
+export const JOIN_SWEEP_MS = 15000;
+const LEGACY_KEYS = ['velmoirc_settings', 'velmoirc_last_nick'];
+
+const byId = (id) => document.getElementById(id);
+
+function afterTwoFrames(fn) {
+  requestAnimationFrame(() => requestAnimationFrame(fn));
+}
+
+function removeLegacyKeys() {
+  for (const key of LEGACY_KEYS) {
+    try {
+      localStorage.removeItem(key);
+    } catch {
+      // Storage may be unavailable; the keys then do not exist either.
+    }
+  }
+}
+
+// The page starts with a "#garten" placeholder; a different main channel takes
+// it over while it is still empty.
+export function adoptMainChannelPlaceholder() {
+  const main = mainChannel();
+  const placeholder = state.channels.get(DEFAULT_CHANNEL);
+  if (main === DEFAULT_CHANNEL || !placeholder || placeholder.messages.length || state.channels.has(main)) return;
+  const renamed = new Map();
+  for (const [name, tab] of state.channels) renamed.set(name === DEFAULT_CHANNEL ? main : name, tab);
+  state.channels = renamed;
+  if (state.currentChannel === DEFAULT_CHANNEL) state.currentChannel = main;
+}
+
+function openTab(name) {
+  const tab = addChannelToState(name);
+  updateChannelListUI();
+  return tab;
+}
+
+// Several user lists in one frame cause one redraw.
+let userListFrame = 0;
+let redecorateRows = false;
+function userListChanged(redecorate) {
+  redecorateRows ||= redecorate;
+  if (userListFrame) return;
+  userListFrame = requestAnimationFrame(() => {
+    userListFrame = 0;
+    renderUserList();
+    if (redecorateRows) refreshRowDecor();
+    redecorateRows = false;
+  });
+}
+
+function systemLine(text) {
+  addMessage(state.currentChannel, { type: 'system', text });
+}
+
+function wireControls() {
+  const view = byId('chatContainer');
+  attachChatView({ container: view, button: byId('btnNewMessages') });
+  installLinkClicks(view, systemLine);
+  attachUserList(byId('userList'), byId('userCount'));
+  installPictureFallback(document);
+  setStoreHooks({
+    openTab,
+    render: (tab, msg, force) => queueRow(tab, msg, force),
+    activityUpdated: updateActivityRow,
+    countersChanged: () => updateChannelListUI(),
+  });
+  setEmoteHooks({ announce: systemLine });
+  setInterval(function sweepRecentJoins() {
+    sweepJoins(state.channels, Date.now());
+    refreshJoinLabels();
+  }, JOIN_SWEEP_MS);
+  window.addEventListener('beforeunload', function disconnectOnUnload() {
+    invoke('disconnect_irc').catch(() => {});
+  });
+}
+
+function restoreNick() {
+  const settings = currentSettings();
+  state.currentNick = settings.directNick || settings.normalNick || '';
+  const field = byId('directNick');
+  if (field && settings.directNick) field.value = settings.directNick;
+  showNick();
+}
+
+export function start() {
+  installGuards(document, document.documentElement.getAttribute('data-platform') ?? '');
+  removeLegacyKeys();
+  let ready = true;
+  try {
+    adoptMainChannelPlaceholder();
+    attachTabBar(byId('channelList'), switchChannel);
+    try {
+      updateChannelListUI();
+    } catch (error) {
+      console.warn('Tableiste:', error);
+    }
+  } catch (error) {
+    console.error('Start:', error);
+    ready = false;
+  }
+  afterTwoFrames(() => {
+    invoke('app_ready').catch(() => {});
+  });
+  if (!ready) return;
+  loadEmotes();
+  wireControls();
+  setupEventBridge(createEventHandlers({
+    openTab,
+    switchTo: switchChannel,
+    tabsChanged: updateChannelListUI,
+    userListChanged,
+    showTopic,
+    showStatus,
+    showNick,
+    connectionStatus: () => {},
+  }));
+  restoreNick();
+  showChannelHeader();
+  renderCurrentChannelMessages();
+  renderUserList();
+}
