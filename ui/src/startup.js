@@ -12,7 +12,7 @@ import {
 import { installLinkClicks } from './chat/link-clicks.js';
 import { sweepJoins } from './chat/recent-joins.js';
 import { loadEmotes, installPictureFallback, setEmoteHooks } from './format/emote-loader.js';
-import { attachTabBar, updateChannelListUI } from './tabs/tab-bar.js';
+import { attachTabBar, updateChannelListUI, scheduleChannelListUI } from './tabs/tab-bar.js';
 import { switchChannel } from './tabs/switch-channel.js';
 import { attachUserList, renderUserList, refreshJoinLabels } from './users/user-list-view.js';
 import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
@@ -52,7 +52,7 @@ export function adoptMainChannelPlaceholder() {
 
 function openTab(name) {
   const tab = addChannelToState(name);
-  updateChannelListUI();
+  scheduleChannelListUI();
   return tab;
 }
 
@@ -84,7 +84,7 @@ function wireControls() {
     openTab,
     render: (tab, msg, force) => queueRow(tab, msg, force),
     activityUpdated: updateActivityRow,
-    countersChanged: () => updateChannelListUI(),
+    countersChanged: scheduleChannelListUI,
   });
   setEmoteHooks({ announce: systemLine });
   setInterval(function sweepRecentJoins() {

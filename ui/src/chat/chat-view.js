@@ -4,7 +4,8 @@
 import { currentSettings, displaySettings } from '../settings.js';
 import { state } from '../state/state.js';
 import { MAX_MESSAGES_PER_CHANNEL } from '../state/constants.js';
-import { buildMessageElement, decorateRow } from './message-element.js';
+import { messageRowHtml, parseRows, decorateRow } from './message-element.js';
+import { escapeHtml } from '../format/escape.js';
 import { createRenderQueue } from './render-queue.js';
 import { dayKey, dayLabel, formatTimestamp } from './day-time.js';
 import { isIgnoredMessage } from './message-store.js';
@@ -34,6 +35,10 @@ export function attachChatView({ container, button, searchRerun }) {
   view.addEventListener('scroll', function hideButtonAtBottom() {
     if (distanceFromBottom() <= 4) hideNewMessagesButton();
   }, { passive: true });
+  // A linked picture that cannot be shown leaves no empty frame behind.
+  view.addEventListener('error', function dropBrokenInlineImage(event) {
+    if (event.target?.parentElement?.classList.contains('chat-inline-img')) event.target.parentElement.remove();
+  }, true);
   newMessagesButton?.addEventListener('click', function jumpToNewMessages() {
     view.scrollTo({ top: view.scrollHeight, behavior: 'smooth' });
     hideNewMessagesButton();
@@ -61,70 +66,77 @@ export function setPendingUnreadMarker(msg) {
   rows.pendingMarker = msg ?? null;
 }
 
-function separator(kind, label) {
-  const sep = document.createElement('div');
-  sep.className = `chat-sep ${kind}`;
-  sep.setAttribute('role', 'separator');
-  const text = document.createElement('span');
-  text.textContent = label;
-  sep.append(text);
-  return sep;
+function separatorHtml(kind, label) {
+  return `<div class="chat-sep ${kind}" role="separator"><span>${escapeHtml(label)}</span></div>`;
 }
 
 function rowKind(msg) {
   return !msg.type || msg.type === 'normal' ? 'normal' : msg.type;
 }
 
-function markNickAlarm(row, msg) {
+function alarmClasses(msg) {
   const settings = displaySettings();
-  if (settings.alarmHighlight === false) return;
-  row.classList.add('nick-alarm');
-  const age = Date.now() - msg.ts;
-  if (age < ALARM_PULSE_MS && settings.animations !== false) {
-    row.classList.add('nick-alarm-pulse');
-    setTimeout(() => row.classList.remove('nick-alarm-pulse'), ALARM_PULSE_MS - age);
-  }
+  if (settings.alarmHighlight === false) return [];
+  const pulse = Date.now() - msg.ts < ALARM_PULSE_MS && settings.animations !== false;
+  return pulse ? ['nick-alarm', 'nick-alarm-pulse'] : ['nick-alarm'];
 }
 
-// Appends one message's row (and the separators before it) to `target`.
-export function appendRow(msg, animate, target = view) {
+// The HTML of one message's row and the separators before it; advances the
+// row state (previous row, day, alternation) as if the row were appended.
+function rowHtml(msg, animate) {
   const time = Number.isFinite(msg.ts) ? msg.ts : Date.now();
   const day = dayKey(time);
-  let separated = false;
+  let html = '';
   if (rows.previous && rows.previousDay !== null && day !== rows.previousDay) {
-    target.append(separator('day-sep', dayLabel(time)));
-    separated = true;
+    html += separatorHtml('day-sep', dayLabel(time));
   }
   if (rows.unreadMarker && rows.unreadMarker === msg) {
-    if (rows.previous) {
-      target.append(separator('unread-sep', 'Neue Nachrichten'));
-      separated = true;
-    }
+    if (rows.previous) html += separatorHtml('unread-sep', 'Neue Nachrichten');
     rows.unreadMarker = null;
   }
-  const row = buildMessageElement(msg);
-  if (msg.nickAlarm) markNickAlarm(row, msg);
-  if (animate) row.classList.add('msg-in');
-  if (rows.count % 2 === 1) row.classList.add('alt');
+  const classes = msg.nickAlarm ? alarmClasses(msg) : [];
+  if (animate) classes.push('msg-in');
+  if (rows.count % 2 === 1) classes.push('alt');
   rows.count += 1;
 
   const nick = String(msg.nick ?? '').toLowerCase();
   const kind = rowKind(msg);
   const timeLabel = formatTimestamp(msg, displaySettings().timestampFormat);
   const prev = rows.previous;
-  if (prev && !separated) {
+  if (prev && !html) {
     if (kind === 'normal' && prev.kind === 'normal' && nick && nick === prev.nick && msg.ts - prev.ts < SAME_SENDER_MS) {
-      row.classList.add('same-sender');
+      classes.push('same-sender');
     }
-    if (timeLabel && timeLabel === prev.timeLabel) row.classList.add('time-repeat');
+    if (timeLabel && timeLabel === prev.timeLabel) classes.push('time-repeat');
   }
   rows.previous = { nick, kind, ts: msg.ts, timeLabel };
   rows.previousDay = day;
-  if (msg.activity) {
-    row.classList.add('activity-msg');
-    rowByMessage.set(msg, row);
-  }
-  target.append(row);
+  if (msg.activity) classes.push('activity-msg');
+  return html + messageRowHtml(msg, state.currentNick, classes);
+}
+
+// Rows of several messages, parsed at once; activity lines keep their row so
+// that later leaves can update it, and alarm pulses end after six seconds.
+function buildRows(messages, animate) {
+  let html = '';
+  for (const msg of messages) html += rowHtml(msg, animate);
+  const fragment = parseRows(html);
+  const rowEls = [...fragment.children].filter((el) => el.classList.contains('chat-msg'));
+  messages.forEach((msg, i) => {
+    const row = rowEls[i];
+    if (msg.activity) rowByMessage.set(msg, row);
+    if (row.classList.contains('nick-alarm-pulse')) {
+      setTimeout(() => row.classList.remove('nick-alarm-pulse'), ALARM_PULSE_MS - (Date.now() - msg.ts));
+    }
+  });
+  return fragment;
+}
+
+// Appends one message's row (and the separators before it) to the view.
+export function appendRow(msg, animate) {
+  const fragment = buildRows([msg], animate);
+  const row = fragment.lastElementChild;
+  view.append(fragment);
   return row;
 }
 
@@ -145,9 +157,7 @@ function showQueued(entries, bulk) {
   if (shown.length) {
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
     const animate = !bulk && displaySettings().animations !== false;
-    const fragment = document.createDocumentFragment();
-    for (const entry of shown) appendRow(entry.msg, animate, fragment);
-    view.append(fragment);
+    view.append(buildRows(shown.map((entry) => entry.msg), animate));
     trimView();
     onSearchRerun(false);
     if (follow && currentSettings().autoScroll !== false) {
@@ -179,11 +189,8 @@ export function renderCurrentChannelMessages() {
   view.textContent = '';
   const tab = state.channels.get(state.currentChannel);
   if (tab) {
-    const fragment = document.createDocumentFragment();
-    for (const msg of tab.messages.slice(-MAX_MESSAGES_PER_CHANNEL)) {
-      if (!isIgnoredMessage(msg)) appendRow(msg, false, fragment);
-    }
-    view.append(fragment);
+    const shown = tab.messages.slice(-MAX_MESSAGES_PER_CHANNEL).filter((msg) => !isIgnoredMessage(msg));
+    view.append(buildRows(shown, false));
   }
   rows.unreadMarker = null;
   if (currentSettings().autoScroll !== false) scrollToBottom();

@@ -1,10 +1,13 @@
-// Builds the row element of one message record. Text from the network reaches the
-// row only through textContent or through the formatter.
+// Builds the row of one message record. The row is written as HTML in one place:
+// every text from the network is escaped here or passes through the formatter,
+// and whole batches of rows are then parsed at once, which keeps a full render
+// of a tab cheap.
 import { displaySettings, isPreviewing } from '../settings.js';
 import { state, sameNick } from '../state/state.js';
 import { formatIrcText } from '../format/irc-format.js';
+import { escapeHtml } from '../format/escape.js';
 import { getNickColor, ownNickColor } from '../format/nick-color.js';
-import { decorateMentions } from '../format/mentions.js';
+import { markMentions } from '../format/mentions.js';
 import { formatTimestamp } from './day-time.js';
 import { roleOf } from './roles.js';
 import { findInlineImage } from './inline-image.js';
@@ -16,26 +19,26 @@ export function initials(nick) {
   return [...(kept || String(nick))].slice(0, 2).join('').toUpperCase();
 }
 
-function span(doc, className, text) {
-  const el = doc.createElement('span');
-  el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
+// Role and colour of a nick from the current tab's user list.
+export function nickDecor(nick) {
+  const style = displaySettings().nickRoleStyle || 'symbol';
+  const user = state.channels.get(state.currentChannel)?.userMap?.get(nick.toLowerCase());
+  const role = roleOf(user?.prefix);
+  const color = style === 'color' && role && !ownNickColor(nick) ? role.color : getNickColor(nick);
+  return { role: style === 'symbol' ? role : null, color };
 }
 
-// Role mark and nick colour of a row, from the current tab's user list.
+// Re-applies role mark and colour to a row that is already shown.
 export function decorateRow(row) {
   const nickEl = row.querySelector(':scope > .msg-nick');
   const nick = row.dataset.nick;
   if (!nickEl || !nick) return;
-  const settings = displaySettings();
-  const style = settings.nickRoleStyle || 'symbol';
-  const user = state.channels.get(state.currentChannel)?.userMap?.get(nick.toLowerCase());
-  const role = roleOf(user?.prefix);
+  const { role, color } = nickDecor(nick);
   let mark = nickEl.querySelector(':scope > .msg-role');
-  if (style === 'symbol' && role) {
+  if (role) {
     if (!mark) {
-      mark = span(row.ownerDocument, 'msg-role');
+      mark = row.ownerDocument.createElement('span');
+      mark.className = 'msg-role';
       nickEl.prepend(mark);
     }
     mark.textContent = role.symbol;
@@ -44,93 +47,81 @@ export function decorateRow(row) {
   } else {
     mark?.remove();
   }
-  const color = style === 'color' && role && !ownNickColor(nick) ? role.color : getNickColor(nick);
   nickEl.style.color = color;
   row.style.setProperty('--nick-color', color);
 }
 
-function joinRow(doc, row, msg) {
-  row.classList.add('join-msg');
-  const icon = span(doc, 'join-icon', '→');
-  icon.setAttribute('aria-hidden', 'true');
-  const text = span(doc, 'msg-text');
-  const nick = doc.createElement('b');
-  nick.className = 'join-nick';
-  nick.textContent = msg.joinNick;
-  nick.style.color = getNickColor(msg.joinNick);
-  const rest = msg.text.slice(`→ ${msg.joinNick} `.length);
-  text.append(nick, ' ', rest);
-  row.append(icon, text);
+const attr = (value) => escapeHtml(value);
+
+function joinInner(msg, text) {
+  const rest = text.slice(`→ ${msg.joinNick} `.length);
+  return '<span class="join-icon" aria-hidden="true">→</span>'
+    + `<span class="msg-text"><b class="join-nick" style="color:${attr(getNickColor(msg.joinNick))}">${escapeHtml(msg.joinNick)}</b> ${escapeHtml(rest)}</span>`;
 }
 
-function actionRow(doc, row, msg) {
-  const text = span(doc, 'msg-text');
-  const nick = span(doc, 'msg-nick-inline msg-nick', msg.nick);
-  nick.dataset.nick = msg.nick;
-  nick.style.color = getNickColor(msg.nick);
-  nick.style.marginRight = '4px';
-  const body = span(doc, 'msg-body');
-  body.innerHTML = formatIrcText(msg.text);
-  text.append(span(doc, 'msg-action-star', '*'), ' ', nick, body);
-  row.append(text);
+function actionInner(msg, text) {
+  const nick = escapeHtml(msg.nick);
+  return '<span class="msg-text"><span class="msg-action-star">*</span> '
+    + `<span class="msg-nick-inline msg-nick" data-nick="${nick}" style="color:${attr(getNickColor(msg.nick))};margin-right:4px">${nick}</span>`
+    + `<span class="msg-body">${formatIrcText(text)}</span></span>`;
 }
 
-function inlineImage(doc, url) {
-  const box = doc.createElement('div');
-  box.className = 'chat-inline-img';
-  box.title = 'Im Browser öffnen';
-  box.dataset.url = url;
-  const img = doc.createElement('img');
-  img.alt = '';
-  img.loading = 'lazy';
-  img.referrerPolicy = 'no-referrer';
-  img.addEventListener('error', function removeBrokenImage() {
-    box.remove();
-  });
-  img.src = url;
-  box.append(img);
-  return box;
+function inlineImageHtml(url) {
+  const u = attr(url);
+  return `<div class="chat-inline-img" title="Im Browser öffnen" data-url="${u}"><img alt="" loading="lazy" referrerpolicy="no-referrer" src="${u}"></div>`;
+}
+
+// The row as HTML; `extraClasses` come from the view (grouping, separators, animation).
+export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = []) {
+  const settings = displaySettings();
+  const text = String(msg.text ?? '');
+  const classes = ['chat-msg'];
+  let attrs = '';
+  if (BLOCK_ELEMENTS.test(text)) classes.push('block-art-msg');
+  if (msg.nick) attrs += ` data-nick="${attr(msg.nick)}"`;
+  if (settings.highlightNick !== false && ownNick && text.toLowerCase().includes(ownNick.toLowerCase())) {
+    classes.push('highlight-msg');
+  }
+  const typeClass = { system: 'system-msg', notice: 'notice-msg', action: 'action-msg' }[msg.type];
+  if (typeClass) classes.push(typeClass);
+  let inner = settings.timestampFormat === 'none'
+    ? ''
+    : `<span class="msg-time">${escapeHtml(formatTimestamp(msg, settings.timestampFormat))}</span>`;
+
+  if (msg.joinNick && !msg.nickAlarm && text) {
+    classes.push('join-msg');
+    inner += joinInner(msg, text);
+  } else if (msg.type === 'action' && msg.nick) {
+    inner += actionInner(msg, text);
+  } else {
+    if (msg.nick) {
+      const nick = escapeHtml(msg.nick);
+      const { role, color } = nickDecor(msg.nick);
+      const mark = role
+        ? `<span class="msg-role" title="${role.name}" style="color:${role.color}">${escapeHtml(role.symbol)}</span>`
+        : '';
+      attrs += ` data-initials="${attr(initials(msg.nick))}" style="--nick-color:${attr(color)}"`;
+      if (sameNick(msg.nick, ownNick)) classes.push('own-msg');
+      inner += `<span class="msg-nick" data-nick="${nick}" title="${nick}" style="color:${attr(color)}">${mark}${nick}</span>`;
+    }
+    let body = markMentions(formatIrcText(text), ownNick);
+    if (msg.nick && settings.inlineImages === true && !isPreviewing()) {
+      const url = findInlineImage(text);
+      if (url) body += inlineImageHtml(url);
+    }
+    inner += `<span class="msg-text">${body}</span>`;
+  }
+  classes.push(...extraClasses);
+  return `<div class="${classes.join(' ')}"${attrs}>${inner}</div>`;
+}
+
+// Parses rows written by messageRowHtml (and separators) in one go.
+export function parseRows(html, doc = globalThis.document) {
+  const template = doc.createElement('template');
+  template.innerHTML = html;
+  return template.content;
 }
 
 export function buildMessageElement(msg, ownNick = state.currentNick, doc = globalThis.document) {
-  const settings = displaySettings();
-  const text = String(msg.text ?? '');
-  const row = doc.createElement('div');
-  row.className = 'chat-msg';
-  if (BLOCK_ELEMENTS.test(text)) row.classList.add('block-art-msg');
-  if (msg.nick) row.dataset.nick = msg.nick;
-  if (settings.highlightNick !== false && ownNick && text.toLowerCase().includes(ownNick.toLowerCase())) {
-    row.classList.add('highlight-msg');
-  }
-  const typeClass = { system: 'system-msg', notice: 'notice-msg', action: 'action-msg' }[msg.type];
-  if (typeClass) row.classList.add(typeClass);
-  const time = formatTimestamp(msg, settings.timestampFormat);
-  if (settings.timestampFormat !== 'none') row.append(span(doc, 'msg-time', time));
-
-  if (msg.joinNick && !msg.nickAlarm && text) {
-    joinRow(doc, row, msg);
-    return row;
-  }
-  if (msg.type === 'action' && msg.nick) {
-    actionRow(doc, row, msg);
-    return row;
-  }
-  if (msg.nick) {
-    const nick = span(doc, 'msg-nick', msg.nick);
-    nick.dataset.nick = msg.nick;
-    nick.title = msg.nick;
-    row.dataset.initials = initials(msg.nick);
-    if (sameNick(msg.nick, ownNick)) row.classList.add('own-msg');
-    row.append(nick);
-  }
-  const body = span(doc, 'msg-text');
-  body.innerHTML = formatIrcText(text);
-  decorateMentions(body, ownNick);
-  if (msg.nick && settings.inlineImages === true && !isPreviewing()) {
-    const url = findInlineImage(text);
-    if (url) body.append(inlineImage(doc, url));
-  }
-  row.append(body);
-  if (msg.nick) decorateRow(row);
-  return row;
+  return parseRows(messageRowHtml(msg, ownNick), doc).firstElementChild;
 }

@@ -68,6 +68,14 @@ export function applyCatalogue(set) {
   rebuildEmojiMaps(emotes.map);
 }
 
+// Codes are matched as whole words of the escaped HTML: a run of non-blank text
+// preceded by the start or a blank and followed by a blank or the end. Most codes
+// hold no blank, so one scan over the words with a map lookup finds them; codes
+// with a blank need the combined pattern (longest first).
+const WORD_OR_TAG = /<[^>]*>|[^\s<]+/g;
+const BLANK = /\s/;
+let spacedCodes = false;
+
 function ensurePatterns() {
   if (codePattern === null) {
     fileByEscapedCode = new Map();
@@ -75,14 +83,35 @@ function ensurePatterns() {
       const escaped = escapeHtml(code);
       if (!fileByEscapedCode.has(escaped)) fileByEscapedCode.set(escaped, state.emotes.map[code]);
     }
+    spacedCodes = [...fileByEscapedCode.keys()].some((code) => BLANK.test(code));
     const alternatives = [...fileByEscapedCode.keys()].map(escapeRegex).join('|');
     // A tag is consumed whole so that nothing inside it is ever replaced.
     codePattern = alternatives ? new RegExp(`(<[^>]*>)|(?<=^|\\s)(${alternatives})(?=\\s|$)`, 'gu') : false;
   }
   if (emojiPattern === null) {
-    const alternatives = sortByLengthDesc(fileByEmoji.keys()).map(escapeRegex).join('|');
+    const emoji = sortByLengthDesc(fileByEmoji.keys());
+    const alternatives = emoji.map(escapeRegex).join('|');
     emojiPattern = alternatives ? new RegExp(`(<[^>]*>)|(${alternatives})${VARIATION_SELECTOR}?`, 'gu') : false;
+    // A cheap test for the first code unit of any emoji spares the full pattern.
+    const firstUnits = [...new Set(emoji.map((e) => e.charCodeAt(0)))];
+    emojiStart = firstUnits.length
+      ? new RegExp(`[${firstUnits.map((u) => `\\u${u.toString(16).padStart(4, '0')}`).join('')}]`)
+      : null;
   }
+}
+
+let emojiStart = null;
+
+function replaceCodeWords(html) {
+  return html.replace(WORD_OR_TAG, (word, offset) => {
+    if (word.charCodeAt(0) === 60) return word; // a tag
+    const file = fileByEscapedCode.get(word);
+    if (file === undefined) return word;
+    const before = offset > 0 ? html[offset - 1] : ' ';
+    const after = html[offset + word.length] ?? ' ';
+    if (!BLANK.test(before) || !BLANK.test(after)) return word;
+    return emoteImage(file, word, word);
+  });
 }
 
 function emoteImage(file, alt, title) {
@@ -95,13 +124,15 @@ function emoteImage(file, alt, title) {
 export function replaceEmotes(html) {
   ensurePatterns();
   let out = html;
-  if (codePattern) {
+  if (codePattern && spacedCodes) {
     out = out.replace(codePattern, (match, tag, code) => {
       if (tag) return tag;
       return emoteImage(fileByEscapedCode.get(code), code, code);
     });
+  } else if (codePattern) {
+    out = replaceCodeWords(out);
   }
-  if (emojiPattern) {
+  if (emojiPattern && emojiStart.test(out)) {
     out = out.replace(emojiPattern, (match, tag, emoji) => {
       if (tag) return tag;
       const title = escapeHtml(codeByEmoji.get(emoji) ?? '');

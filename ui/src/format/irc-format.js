@@ -49,27 +49,36 @@ function wrap(style, html) {
   return out;
 }
 
+const TOGGLES = { [BOLD]: 'bold', [ITALIC]: 'italic', [UNDERLINE]: 'underline', [STRIKE]: 'strike' };
+const ANY_CODE = /[\x02\x03\x0f\x16\x1d\x1e\x1f]/;
+const NEXT_CODE = /[\x02\x03\x0f\x16\x1d\x1e\x1f]/g;
+
+function plainStyle() {
+  return { fg: null, bg: null, bold: false, italic: false, underline: false, strike: false };
+}
+
 // Each run of characters with the same attributes becomes one flat wrapper, so
 // overlapping toggles show exactly the attributes in force and nesting stays at
 // most five elements deep however the codes are arranged.
 function styleRuns(text) {
-  const style = { fg: null, bg: null, bold: false, italic: false, underline: false, strike: false };
+  if (!ANY_CODE.test(text)) return escapeHtml(text);
+  let style = plainStyle();
   let out = '';
-  let run = '';
-  const flush = () => {
-    if (run) out += wrap(style, escapeHtml(run));
-    run = '';
-  };
   let i = 0;
   while (i < text.length) {
-    const c = text[i];
+    NEXT_CODE.lastIndex = i;
+    const found = NEXT_CODE.exec(text);
+    const end = found ? found.index : text.length;
+    if (end > i) out += wrap(style, escapeHtml(text.slice(i, end)));
+    if (!found) break;
+    const c = text[end];
+    i = end + 1;
     if (c === COLOR) {
-      flush();
       style.fg = null;
       style.bg = null;
-      const [fg, afterFg] = readNumber(text, i + 1);
-      i = afterFg === i + 1 ? i + 1 : afterFg;
+      const [fg, afterFg] = readNumber(text, i);
       if (fg !== null) {
+        i = afterFg;
         style.fg = IRC_COLORS[fg % 16];
         if (text[i] === ',' && isDigit(text[i + 1] ?? '')) {
           const [bg, afterBg] = readNumber(text, i + 1);
@@ -77,21 +86,12 @@ function styleRuns(text) {
           i = afterBg;
         }
       }
-      continue;
-    }
-    const toggle = { [BOLD]: 'bold', [ITALIC]: 'italic', [UNDERLINE]: 'underline', [STRIKE]: 'strike' }[c];
-    if (toggle) {
-      flush();
-      style[toggle] = !style[toggle];
     } else if (c === RESET) {
-      flush();
-      Object.assign(style, { fg: null, bg: null, bold: false, italic: false, underline: false, strike: false });
+      style = plainStyle();
     } else if (c !== REVERSE) {
-      run += c;
+      style[TOGGLES[c]] = !style[TOGGLES[c]];
     }
-    i += 1;
   }
-  flush();
   return out;
 }
 

@@ -1,5 +1,7 @@
-// Marks mentions of known nicks inside a rendered row's text element.
+// Marks mentions of known nicks in a row's formatted text: "@name" anywhere and
+// "name:" / "name," at the start, never inside links.
 import { state } from '../state/state.js';
+import { escapeHtml } from './escape.js';
 import { getNickColor } from './nick-color.js';
 import { findMentions, mayHoldMention } from './mention-match.js';
 
@@ -18,39 +20,46 @@ export function knownNames(ownNick) {
   return cachedFor.names;
 }
 
-function textNodesOutsideLinks(element) {
-  const doc = element.ownerDocument;
-  const walker = doc.createTreeWalker(element, NodeFilter.SHOW_TEXT, {
-    acceptNode: (node) => (node.parentElement?.closest('a') && element.contains(node.parentElement.closest('a'))
-      ? NodeFilter.FILTER_REJECT
-      : NodeFilter.FILTER_ACCEPT),
-  });
-  const nodes = [];
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
-  return nodes;
+function markSegment(text, names, leading, ownNick) {
+  const found = findMentions(text, names, leading);
+  if (!found.length) return text;
+  let out = '';
+  let at = 0;
+  const own = ownNick.toLowerCase();
+  for (const { start, end, name } of found) {
+    const cls = own && name.toLowerCase() === own ? 'msg-mention self' : 'msg-mention';
+    // Names consist of nick characters only; escaping keeps that a fact.
+    out += `${text.slice(at, start)}<span class="${cls}" data-nick="${escapeHtml(name)}" style="color:${escapeHtml(getNickColor(name))}">${text.slice(start, end)}</span>`;
+    at = end;
+  }
+  return out + text.slice(at);
 }
 
-export function decorateMentions(element, ownNick) {
+const TAG_OR_TEXT = /<[^>]*>|[^<]+/g;
+
+// Works on the formatter's HTML: its text segments are the row's text nodes.
+// Entities never hold nick characters, so names are found as in the plain text.
+export function markMentions(html, ownNick) {
   const names = knownNames(ownNick || '');
-  if (!names.size || !mayHoldMention(element.textContent)) return;
-  const doc = element.ownerDocument;
-  for (const node of textNodesOutsideLinks(element)) {
-    const text = node.nodeValue;
-    const found = findMentions(text, names, node === element.firstChild);
-    if (!found.length) continue;
-    const fragment = doc.createDocumentFragment();
-    let at = 0;
-    for (const { start, end, name } of found) {
-      if (start > at) fragment.append(text.slice(at, start));
-      const mark = doc.createElement('span');
-      mark.className = ownNick && name.toLowerCase() === ownNick.toLowerCase() ? 'msg-mention self' : 'msg-mention';
-      mark.dataset.nick = name;
-      mark.style.color = getNickColor(name);
-      mark.textContent = text.slice(start, end);
-      fragment.append(mark);
-      at = end;
+  if (!names.size || !mayHoldMention(html)) return html;
+  let inLink = false;
+  let first = true;
+  return html.replace(TAG_OR_TEXT, (part) => {
+    if (part.charCodeAt(0) === 60) {
+      if (part.startsWith('<a ')) inLink = true;
+      else if (part === '</a>') inLink = false;
+      first = false;
+      return part;
     }
-    if (at < text.length) fragment.append(text.slice(at));
-    node.replaceWith(fragment);
-  }
+    const leading = first;
+    first = false;
+    return inLink ? part : markSegment(part, names, leading, ownNick || '');
+  });
+}
+
+// The same marks inside an element that is already rendered.
+export function decorateMentions(element, ownNick) {
+  const html = element.innerHTML;
+  const marked = markMentions(html, ownNick);
+  if (marked !== html) element.innerHTML = marked;
 }

@@ -34,6 +34,18 @@ function badge(doc, { kind, text, title }) {
   return el;
 }
 
+// Counters move with every line of a background tab; a burst of lines delivered
+// in one batch redraws the bar once, after the batch.
+let redrawQueued = false;
+export function scheduleChannelListUI() {
+  if (redrawQueued) return;
+  redrawQueued = true;
+  queueMicrotask(function redrawTabBar() {
+    redrawQueued = false;
+    updateChannelListUI();
+  });
+}
+
 export function updateChannelListUI() {
   if (!container) return;
   const doc = container.ownerDocument;
