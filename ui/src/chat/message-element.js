@@ -47,7 +47,6 @@ export function decorateRow(row) {
   } else {
     mark?.remove();
   }
-  nickEl.style.color = color;
   row.style.setProperty('--nick-color', color);
 }
 
@@ -102,7 +101,9 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
         : '';
       attrs += ` data-initials="${attr(initials(msg.nick))}" style="--nick-color:${attr(color)}"`;
       if (sameNick(msg.nick, ownNick)) classes.push('own-msg');
-      inner += `<span class="msg-nick" data-nick="${nick}" title="${nick}" style="color:${attr(color)}">${mark}${nick}</span>`;
+      // The nick takes the row's --nick-color (see style.css), which spares a
+      // second style attribute per row.
+      inner += `<span class="msg-nick" data-nick="${nick}" title="${nick}">${mark}${nick}</span>`;
     }
     let body = markMentions(formatIrcText(text), ownNick);
     if (msg.nick && settings.inlineImages === true && !isPreviewing()) {

@@ -31,7 +31,7 @@ export function setStoreHooks(overrides) {
 export function isIgnoredNick(nick) {
   if (!nick) return false;
   const list = currentSettings().ignoredNicks;
-  return Array.isArray(list) && list.includes(String(nick).toLowerCase());
+  return Array.isArray(list) && list.length > 0 && list.includes(String(nick).toLowerCase());
 }
 
 export function isIgnoredMessage(msg) {
@@ -52,10 +52,21 @@ function routeTarget(target) {
   return name;
 }
 
+// Keys are computed once per line and remembered for when the line is dropped.
+const keys = new WeakMap();
+function keyOf(msg) {
+  let key = keys.get(msg);
+  if (key === undefined) {
+    key = messageKey(msg);
+    keys.set(msg, key);
+  }
+  return key;
+}
+
 function keySet(tab) {
   if (!tab.messageKeys) {
     tab.messageKeys = new Set();
-    for (const m of tab.messages) if (m.nick) tab.messageKeys.add(messageKey(m));
+    for (const m of tab.messages) if (m.nick) tab.messageKeys.add(keyOf(m));
   }
   return tab.messageKeys;
 }
@@ -82,10 +93,10 @@ function foldLeave(tab, msg, nick) {
 
 function store(tab, msg) {
   tab.messages.push(msg);
-  if (isChatLine(msg)) keySet(tab).add(messageKey(msg));
+  if (isChatLine(msg)) keySet(tab).add(keyOf(msg));
   const excess = tab.messages.length - MAX_MESSAGES_PER_CHANNEL;
   if (excess > 0) {
-    for (const old of tab.messages.splice(0, excess)) tab.messageKeys?.delete(messageKey(old));
+    for (const old of tab.messages.splice(0, excess)) tab.messageKeys?.delete(keyOf(old));
   }
 }
 
@@ -104,7 +115,7 @@ export function addMessage(target, msg) {
   const name = routeTarget(target);
   const tab = state.channels.get(name) ?? hooks.openTab(name);
   const chat = isChatLine(msg);
-  if (chat && (msg.msgid || msg.serverTime) && keySet(tab).has(messageKey(msg))) return false;
+  if (chat && (msg.msgid || msg.serverTime) && keySet(tab).has(keyOf(msg))) return false;
   if (isIgnoredMessage(msg)) return false;
 
   const now = hooks.now();

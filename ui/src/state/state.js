@@ -65,8 +65,11 @@ export function addChannelToState(name) {
   return tab;
 }
 
+// Nicks compare without regard to case; different lengths can never match, which
+// spares the case folding on almost every line.
 export function sameNick(a, b) {
-  return typeof a === 'string' && typeof b === 'string' && a.toLowerCase() === b.toLowerCase();
+  if (typeof a !== 'string' || typeof b !== 'string' || a.length !== b.length) return false;
+  return a === b || a.toLowerCase() === b.toLowerCase();
 }
 
 export function isOwnNick(nick) {

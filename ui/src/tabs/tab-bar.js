@@ -76,5 +76,10 @@ export function updateChannelListUI() {
     for (const b of view.badges) el.append(badge(doc, b));
     fragment.append(el);
   }
+  // Keyboard users keep their place: the focused tab is focused again after the redraw.
+  const focused = container.contains(doc.activeElement) ? doc.activeElement.dataset.target : null;
   container.replaceChildren(fragment);
+  if (focused !== null) {
+    [...container.children].find((el) => el.dataset.target === focused)?.focus();
+  }
 }
