@@ -2,7 +2,13 @@
 
 namespace velmo {
 
-Core::Core(EventSink& events) : events_(events), diagnostics_(events) { register_core_commands(*this); }
+Core::Core(EventSink& events)
+    : events_(events),
+      diagnostics_(events),
+      config_store_(storage::PathEnvironment::current(),
+                    storage::ConfigStore::default_user_key(storage::PathEnvironment::current())) {
+  register_core_commands(*this);
+}
 
 Core::~Core() { runtime_.stop(); }
 

@@ -5,6 +5,7 @@
 #include "core/event_sink.hpp"
 #include "core/runtime.hpp"
 #include "irc/app_state.hpp"
+#include "storage/config_store.hpp"
 
 #include <string>
 
@@ -25,6 +26,7 @@ class Core {
   EventSink& events() { return events_; }
   irc::AppState& irc_state() { return irc_state_; }
   connection::Diagnostics& diagnostics() { return diagnostics_; }
+  storage::ConfigStore& config_store() { return config_store_; }
 
   // Decodes and runs a page command; `done` gets its outcome exactly once.
   void invoke(std::string_view command, const Json& args, CommandTable::Done done);
@@ -33,6 +35,7 @@ class Core {
   EventSink& events_;
   connection::Diagnostics diagnostics_;
   irc::AppState irc_state_;
+  storage::ConfigStore config_store_;
   CommandTable commands_;
   // Declared last so its threads stop before the state they use goes away.
   Runtime runtime_;

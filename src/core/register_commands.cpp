@@ -1,4 +1,5 @@
 #include "core/core.hpp"
+#include "storage/config_store.hpp"
 #include "system/app_version.hpp"
 #include "system/desktop_commands.hpp"
 
@@ -7,6 +8,7 @@ namespace velmo {
 void register_core_commands(Core& core) {
   system::register_version_commands(core.commands());
   system::register_desktop_commands(core);
+  storage::register_config_commands(core.commands(), core.runtime(), core.config_store());
 }
 
 }  // namespace velmo

@@ -43,8 +43,11 @@ class Runtime {
 template <class F>
 asio::awaitable<std::invoke_result_t<F>> run_blocking(asio::thread_pool& pool, F work) {
   using Result = std::invoke_result_t<F>;
-  co_return co_await asio::co_spawn(
-      pool, [work = std::move(work)]() mutable -> asio::awaitable<Result> { co_return work(); }, asio::use_awaitable);
+  // A named local, not a temporary inside the co_await: GCC 12 destroys
+  // temporaries of a co_await expression twice.
+  auto task = [work = std::move(work)]() mutable -> asio::awaitable<Result> { co_return work(); };
+  Result result = co_await asio::co_spawn(pool, std::move(task), asio::use_awaitable);
+  co_return result;
 }
 
 }  // namespace velmo
