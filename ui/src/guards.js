@@ -14,14 +14,26 @@ function insideEditable(target) {
 }
 
 export function installGuards(doc, platform) {
-  doc.addEventListener('contextmenu', function blockBrowserMenu(event) {
-    if (platform === 'android' && insideEditable(event.target)) return;
-    event.preventDefault();
-  }, true);
-  doc.addEventListener('dragstart', function blockDragging(event) {
-    if (event.target?.closest?.('img, a, video')) event.preventDefault();
-  }, true);
-  doc.addEventListener('keydown', function blockBrowserShortcuts(event) {
-    if (isBlockedShortcut(event)) event.preventDefault();
-  }, true);
+  doc.addEventListener(
+    'contextmenu',
+    function blockBrowserMenu(event) {
+      if (platform === 'android' && insideEditable(event.target)) return;
+      event.preventDefault();
+    },
+    true,
+  );
+  doc.addEventListener(
+    'dragstart',
+    function blockDragging(event) {
+      if (event.target?.closest?.('img, a, video')) event.preventDefault();
+    },
+    true,
+  );
+  doc.addEventListener(
+    'keydown',
+    function blockBrowserShortcuts(event) {
+      if (isBlockedShortcut(event)) event.preventDefault();
+    },
+    true,
+  );
 }

@@ -7,7 +7,11 @@ import { mainChannel } from './state/channel-model.js';
 import { installGuards } from './guards.js';
 import { addMessage, setStoreHooks } from './chat/message-store.js';
 import {
-  attachChatView, queueRow, updateActivityRow, renderCurrentChannelMessages, refreshRowDecor,
+  attachChatView,
+  queueRow,
+  updateActivityRow,
+  renderCurrentChannelMessages,
+  refreshRowDecor,
 } from './chat/chat-view.js';
 import { installLinkClicks } from './chat/link-clicks.js';
 import { sweepJoins } from './chat/recent-joins.js';
@@ -126,16 +130,18 @@ export function start() {
   if (!ready) return;
   loadEmotes();
   wireControls();
-  setupEventBridge(createEventHandlers({
-    openTab,
-    switchTo: switchChannel,
-    tabsChanged: updateChannelListUI,
-    userListChanged,
-    showTopic,
-    showStatus,
-    showNick,
-    connectionStatus: () => {},
-  }));
+  setupEventBridge(
+    createEventHandlers({
+      openTab,
+      switchTo: switchChannel,
+      tabsChanged: updateChannelListUI,
+      userListChanged,
+      showTopic,
+      showStatus,
+      showNick,
+      connectionStatus: () => {},
+    }),
+  );
   restoreNick();
   showChannelHeader();
   renderCurrentChannelMessages();

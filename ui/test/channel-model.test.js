@@ -36,7 +36,12 @@ test('roomKeys and joinLine', () => {
 
 test('parseChannelList keeps first spellings, adds "#", drops the main channel and invalid names', () => {
   const settings = { directChannel: '#garten' };
-  assert.deepEqual(parseChannelList('#Musik, musik;  #GARTEN  quiz,,##quiz #a,b', settings), ['#Musik', '#quiz', '#a', '#b']);
+  assert.deepEqual(parseChannelList('#Musik, musik;  #GARTEN  quiz,,##quiz #a,b', settings), [
+    '#Musik',
+    '#quiz',
+    '#a',
+    '#b',
+  ]);
   assert.deepEqual(parseChannelList(['  ##x ', '#x', `#${'y'.repeat(50)}`, 7, '#'], settings), ['#x']);
   assert.deepEqual(parseChannelList(null, settings), []);
 });

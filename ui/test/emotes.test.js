@@ -3,7 +3,12 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { state, resetState } from '../src/state/state.js';
 import {
-  applyCatalogue, emojiByCode, fileByEmoji, codeByEmoji, emojiFromFileName, replaceEmojiCodes,
+  applyCatalogue,
+  emojiByCode,
+  fileByEmoji,
+  codeByEmoji,
+  emojiFromFileName,
+  replaceEmojiCodes,
 } from '../src/format/emotes.js';
 import { changeAnnouncement, loadEmotes, setEmoteHooks } from '../src/format/emote-loader.js';
 
@@ -22,7 +27,10 @@ test('the built-in catalogue: 131 codes, 27 still pictures, 15 animations', () =
   assert.ok(entries.some(([code, f]) => code === 'pepeDS' && f.endsWith('.gif')));
   // Animated codes name their picture; only pepeDS mentions "pepe".
   for (const [code, f] of entries.filter(([, f]) => f.endsWith('.gif'))) assert.equal(f, `${code.toLowerCase()}.gif`);
-  assert.deepEqual(entries.filter(([c, f]) => `${c} ${f}`.toLowerCase().includes('pepe')).map(([c]) => c), ['pepeDS']);
+  assert.deepEqual(
+    entries.filter(([c, f]) => `${c} ${f}`.toLowerCase().includes('pepe')).map(([c]) => c),
+    ['pepeDS'],
+  );
   // Catalogue order: the first and last still codes and a few in between.
   const codes = entries.map(([c]) => c);
   assert.deepEqual(codes.slice(0, 3), ['-___-', '-__-', '-_-']);
@@ -47,7 +55,10 @@ test('derived maps from the built-in catalogue', () => {
   applyCatalogue(builtIn);
   assert.equal(state.emotes.sortedKeys.length, 131);
   const lengths = state.emotes.sortedKeys.map((k) => k.length);
-  assert.deepEqual(lengths, [...lengths].sort((a, b) => b - a));
+  assert.deepEqual(
+    lengths,
+    [...lengths].sort((a, b) => b - a),
+  );
   assert.equal(emojiByCode.get(':-D'), '😃');
   assert.equal(emojiByCode.get('<3'), '❤\ufe0f');
   assert.equal(emojiByCode.has('CATJAM'), false);

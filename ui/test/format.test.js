@@ -16,11 +16,23 @@ const plain = { ircColors: true, emotesEnabled: false };
 const withEmotes = { ircColors: true, emotesEnabled: true };
 
 const formatting = [
-  { name: 'colour with background, reset ends it', input: '\x034,2Wort\x0f danach', want: '<span style="color:#ef4444;background-color:#3b82f6">Wort</span> danach' },
+  {
+    name: 'colour with background, reset ends it',
+    input: '\x034,2Wort\x0f danach',
+    want: '<span style="color:#ef4444;background-color:#3b82f6">Wort</span> danach',
+  },
   { name: 'colour 16 wraps to white', input: '\x0316x', want: '<span style="color:#ffffff">x</span>' },
-  { name: 'colour 99 wraps to 3', input: '\x0399,99x', want: '<span style="color:#10b981;background-color:#10b981">x</span>' },
+  {
+    name: 'colour 99 wraps to 3',
+    input: '\x0399,99x',
+    want: '<span style="color:#10b981;background-color:#10b981">x</span>',
+  },
   { name: 'bare colour with comma keeps the comma as text', input: 'a\x03,5b', want: 'a,5b' },
-  { name: 'colour without background keeps a following comma', input: '\x034,x', want: '<span style="color:#ef4444">,x</span>' },
+  {
+    name: 'colour without background keeps a following comma',
+    input: '\x034,x',
+    want: '<span style="color:#ef4444">,x</span>',
+  },
   { name: 'overlapping toggles', input: '\x02A\x1dB\x02C', want: '<b>A</b><b><i>B</i></b><i>C</i>' },
   { name: 'underline and strikethrough', input: '\x1fu\x1es', want: '<u>u</u><u><s>s</s></u>' },
   { name: 'reverse is consumed', input: 'a\x16b', want: 'ab' },
@@ -55,21 +67,50 @@ test('format: thousands of alternating toggles stay flat', () => {
 });
 
 const links = [
-  { name: 'in parentheses followed by a full stop', input: 'Seite (https://example.org/seite).', want: 'Seite (<a class="chat-link" href="https://example.org/seite" target="_blank" rel="noopener noreferrer">https://example.org/seite</a>).' },
-  { name: 'parenthesis inside the address', input: '(siehe https://example.org/a_(b).)', want: '(siehe <a class="chat-link" href="https://example.org/a_(b" target="_blank" rel="noopener noreferrer">https://example.org/a_(b</a>).)' },
+  {
+    name: 'in parentheses followed by a full stop',
+    input: 'Seite (https://example.org/seite).',
+    want: 'Seite (<a class="chat-link" href="https://example.org/seite" target="_blank" rel="noopener noreferrer">https://example.org/seite</a>).',
+  },
+  {
+    name: 'parenthesis inside the address',
+    input: '(siehe https://example.org/a_(b).)',
+    want: '(siehe <a class="chat-link" href="https://example.org/a_(b" target="_blank" rel="noopener noreferrer">https://example.org/a_(b</a>).)',
+  },
   { name: 'too short is not linked', input: 'http://a', want: 'http://a' },
-  { name: 'nine characters are linked', input: 'http://ab', want: '<a class="chat-link" href="http://ab" target="_blank" rel="noopener noreferrer">http://ab</a>' },
-  { name: 'quotes end the address as text', input: 'https://x.de/"onmouseover="alert(1)', want: '<a class="chat-link" href="https://x.de/&quot;onmouseover=&quot;alert(1" target="_blank" rel="noopener noreferrer">https://x.de/&quot;onmouseover=&quot;alert(1</a>)' },
-  { name: 'javascript is never linked', input: 'javascript:alert(1) JaVaScRiPt:x data:text/html,x file:///etc/passwd', want: 'javascript:alert(1) JaVaScRiPt:x data:text/html,x file:///etc/passwd' },
-  { name: 'a formatting code ends the link', input: 'https://example.org/\x02x', want: '<a class="chat-link" href="https://example.org/" target="_blank" rel="noopener noreferrer">https://example.org/</a><b>x</b>' },
-  { name: 'trailing entities are split off', input: 'https://example.org/x&gt;', want: '<a class="chat-link" href="https://example.org/x&amp;gt" target="_blank" rel="noopener noreferrer">https://example.org/x&amp;gt</a>;' },
+  {
+    name: 'nine characters are linked',
+    input: 'http://ab',
+    want: '<a class="chat-link" href="http://ab" target="_blank" rel="noopener noreferrer">http://ab</a>',
+  },
+  {
+    name: 'quotes end the address as text',
+    input: 'https://x.de/"onmouseover="alert(1)',
+    want: '<a class="chat-link" href="https://x.de/&quot;onmouseover=&quot;alert(1" target="_blank" rel="noopener noreferrer">https://x.de/&quot;onmouseover=&quot;alert(1</a>)',
+  },
+  {
+    name: 'javascript is never linked',
+    input: 'javascript:alert(1) JaVaScRiPt:x data:text/html,x file:///etc/passwd',
+    want: 'javascript:alert(1) JaVaScRiPt:x data:text/html,x file:///etc/passwd',
+  },
+  {
+    name: 'a formatting code ends the link',
+    input: 'https://example.org/\x02x',
+    want: '<a class="chat-link" href="https://example.org/" target="_blank" rel="noopener noreferrer">https://example.org/</a><b>x</b>',
+  },
+  {
+    name: 'trailing entities are split off',
+    input: 'https://example.org/x&gt;',
+    want: '<a class="chat-link" href="https://example.org/x&amp;gt" target="_blank" rel="noopener noreferrer">https://example.org/x&amp;gt</a>;',
+  },
 ];
 
 for (const c of links) {
   test(`links: ${c.name}`, () => assert.equal(formatIrcText(c.input, plain), c.want));
 }
 
-const img = (file, alt, title = alt) => `<img class="chat-emote" src="${BASE}${file}" alt="${alt}" title="${title}" draggable="false">`;
+const img = (file, alt, title = alt) =>
+  `<img class="chat-emote" src="${BASE}${file}" alt="${alt}" title="${title}" draggable="false">`;
 
 const emotes = [
   { name: 'code at the start', input: ':-D hallo', want: `${img('1f603.png', ':-D')} hallo` },
@@ -79,10 +120,18 @@ const emotes = [
   { name: 'heart matches in its escaped form', input: 'ich <3 dich', want: `ich ${img('2764.png', '&lt;3')} dich` },
   { name: 'two codes in a row', input: ':) :)', want: `${img('1f642.png', ':)')} ${img('1f642.png', ':)')}` },
   { name: 'animated code', input: 'CATJAM', want: img('catjam.gif', 'CATJAM') },
-  { name: 'code directly after a link stays text', input: 'https://example.org/:D', want: '<a class="chat-link" href="https://example.org/:D" target="_blank" rel="noopener noreferrer">https://example.org/:D</a>' },
+  {
+    name: 'code directly after a link stays text',
+    input: 'https://example.org/:D',
+    want: '<a class="chat-link" href="https://example.org/:D" target="_blank" rel="noopener noreferrer">https://example.org/:D</a>',
+  },
   { name: 'emoji with its shortest code as title', input: 'so 😃 gut', want: `so ${img('1f603.png', '😃', ':D')} gut` },
   { name: 'emoji with variation selector', input: '❤️', want: img('2764.png', '❤', '&lt;3') },
-  { name: 'code inside a colour run', input: '\x034 :D x', want: `<span style="color:#ef4444"> ${img('1f603.png', ':D')} x</span>` },
+  {
+    name: 'code inside a colour run',
+    input: '\x034 :D x',
+    want: `<span style="color:#ef4444"> ${img('1f603.png', ':D')} x</span>`,
+  },
   { name: 'code touching a closing tag stays text', input: '\x034 :D', want: '<span style="color:#ef4444"> :D</span>' },
 ];
 
@@ -95,7 +144,8 @@ test('emotes: switched off leaves codes as text', () => {
 });
 
 // Every tag the formatter may produce; anything else in its output is injection.
-const OWN_TAG = /^<(?:\/?(?:b|i|u|s|span|a)|span style="color:#[0-9a-f]{6}(?:;background-color:#[0-9a-f]{6})?"|a class="chat-link" href="https?:\/\/[^"<>]*" target="_blank" rel="noopener noreferrer"|img class="chat-emote" src="[^"<>]*" alt="[^"<>]*" title="[^"<>]*" draggable="false")>$/;
+const OWN_TAG =
+  /^<(?:\/?(?:b|i|u|s|span|a)|span style="color:#[0-9a-f]{6}(?:;background-color:#[0-9a-f]{6})?"|a class="chat-link" href="https?:\/\/[^"<>]*" target="_blank" rel="noopener noreferrer"|img class="chat-emote" src="[^"<>]*" alt="[^"<>]*" title="[^"<>]*" draggable="false")>$/;
 
 const hostile = [
   '<img src=x onerror=alert(1)>',
@@ -111,7 +161,7 @@ const hostile = [
   '\u202eevil\u2028next',
 ];
 
-test('hostile texts produce only the formatter\'s own elements', () => {
+test("hostile texts produce only the formatter's own elements", () => {
   applyCatalogue({ base_url: BASE, emotes: { ':D': '"><img src=x onerror=alert(1)>.png', '<b>': 'x.png' } });
   for (const input of hostile) {
     for (const settings of [plain, withEmotes, { ircColors: false, emotesEnabled: true }]) {

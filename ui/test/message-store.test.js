@@ -21,7 +21,9 @@ beforeEach(() => {
   setStoreHooks({
     now: () => now,
     render: (tab, msg, force) => rendered.push({ tab, text: msg.text, force }),
-    countersChanged: () => { counted += 1; },
+    countersChanged: () => {
+      counted += 1;
+    },
     notify: (tab, msg) => notified.push({ tab, text: msg.text }),
     activityUpdated: () => {},
     nickAlarm: () => {},
@@ -49,7 +51,15 @@ test('duplicates: same msgid dropped, server-time duplicates dropped, own echoes
   assert.equal(addMessage('#garten', chat('BOB', 'x', { ts: 5, serverTime: true })), false);
   assert.equal(addMessage('#garten', chat('Ich', 'nochmal')), true);
   assert.equal(addMessage('#garten', chat('Ich', 'nochmal')), true);
-  assert.deepEqual(rendered.map((r) => [r.text, r.force]), [['hi', false], ['x', false], ['nochmal', true], ['nochmal', true]]);
+  assert.deepEqual(
+    rendered.map((r) => [r.text, r.force]),
+    [
+      ['hi', false],
+      ['x', false],
+      ['nochmal', true],
+      ['nochmal', true],
+    ],
+  );
 });
 
 test('ignored senders are dropped, but never the own nick or system lines', () => {
@@ -126,7 +136,11 @@ test('counters in a background tab; none in the server tab', () => {
 });
 
 test('a nick-alarm join counts as an alert', () => {
-  setStoreHooks({ nickAlarm: (name, msg) => { msg.nickAlarm = true; } });
+  setStoreHooks({
+    nickAlarm: (name, msg) => {
+      msg.nickAlarm = true;
+    },
+  });
   addMessage('#musik', join('Freund'));
   assert.equal(tab('#musik').alerts, 1);
   assert.equal(tab('#musik').unread, 0);

@@ -1,7 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  fnv1a, getNickColor, clearNickColorCache, nickColorCacheSize, NICK_COLOR_CACHE_LIMIT,
+  fnv1a,
+  getNickColor,
+  clearNickColorCache,
+  nickColorCacheSize,
+  NICK_COLOR_CACHE_LIMIT,
 } from '../src/format/nick-color.js';
 import { freshDefaults, setCurrentSettings } from '../src/settings.js';
 

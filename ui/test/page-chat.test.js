@@ -1,7 +1,15 @@
 // The bundled page in real Chromium with a scripted core.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { preparePage, startServer, launchBrowser, openChat, emit, invokes, CHAT_ROWS } from '../testing/page-harness.js';
+import {
+  preparePage,
+  startServer,
+  launchBrowser,
+  openChat,
+  emit,
+  invokes,
+  CHAT_ROWS,
+} from '../testing/page-harness.js';
 
 let built;
 let server;
@@ -19,11 +27,24 @@ after(async () => {
   await built?.cleanup();
 });
 
-const msg = (channel, nick, text, extra = {}) => ['irc-message', {
-  connection_id: 1, channel, nick, text, time: '12:00', type: 'normal', ...extra,
-}];
-const status = (nick, extra = {}) => ['irc-status', { connection_id: 1, connected: true, connecting: false, nick, host: 'irc.test', ...extra }];
-const rowTexts = (page) => page.$$eval(CHAT_ROWS, (rows) => rows.map((r) => r.querySelector('.msg-text')?.textContent ?? ''));
+const msg = (channel, nick, text, extra = {}) => [
+  'irc-message',
+  {
+    connection_id: 1,
+    channel,
+    nick,
+    text,
+    time: '12:00',
+    type: 'normal',
+    ...extra,
+  },
+];
+const status = (nick, extra = {}) => [
+  'irc-status',
+  { connection_id: 1, connected: true, connecting: false, nick, host: 'irc.test', ...extra },
+];
+const rowTexts = (page) =>
+  page.$$eval(CHAT_ROWS, (rows) => rows.map((r) => r.querySelector('.msg-text')?.textContent ?? ''));
 
 // Records when each row enters the view and whether it animates.
 function watchRows(page) {
@@ -32,7 +53,8 @@ function watchRows(page) {
     new MutationObserver((records) => {
       for (const r of records) {
         for (const n of r.addedNodes) {
-          if (n.classList?.contains('chat-msg')) window.__rowLog.push({ at: performance.now(), animated: n.classList.contains('msg-in') });
+          if (n.classList?.contains('chat-msg'))
+            window.__rowLog.push({ at: performance.now(), animated: n.classList.contains('msg-in') });
         }
       }
     }).observe(document.getElementById('chatContainer'), { childList: true });
@@ -43,7 +65,10 @@ test('start-up: app_ready after drawing, tabs and header from the state', async 
   const page = await openChat(browser.context, server.url);
   assert.equal((await invokes(page, 'app_ready')).length, 1);
   assert.ok((await invokes(page, 'load_emotes')).length === 1);
-  assert.deepEqual(await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target)), ['#garten', '*server*']);
+  assert.deepEqual(await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target)), [
+    '#garten',
+    '*server*',
+  ]);
   assert.equal(await page.getAttribute('#channelList .channel-tab.active', 'aria-selected'), 'true');
   assert.match(await page.textContent('#headerTopic'), /^Verbinde mit [a-z0-9.-]+:6697\.\.\.$/);
   assert.equal(await page.textContent('#displayNick'), 'Nicht verbunden');
@@ -59,7 +84,9 @@ test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () =>
   await emit(page, msg('#garten', 'anna', 'vorweg'));
   await page.waitForFunction(() => window.__rowLog.length === 1);
   await page.waitForTimeout(150);
-  await page.evaluate(() => { window.__rowLog = []; });
+  await page.evaluate(() => {
+    window.__rowLog = [];
+  });
   await emit(page, ...[1, 2, 3].map((i) => msg('#garten', 'anna', `zeile ${i}`)));
   await page.waitForFunction(() => window.__rowLog.length === 3);
   const three = await page.evaluate(() => window.__rowLog);
@@ -70,7 +97,9 @@ test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () =>
   assert.ok(three.every((r) => r.animated));
 
   await page.waitForTimeout(150);
-  await page.evaluate(() => { window.__rowLog = []; });
+  await page.evaluate(() => {
+    window.__rowLog = [];
+  });
   await emit(page, ...Array.from({ length: 45 }, (_, i) => msg('#garten', 'bob', `masse ${i}`)));
   await page.waitForFunction(() => window.__rowLog.length === 45);
   const bulk = await page.evaluate(() => window.__rowLog);
@@ -82,13 +111,26 @@ test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () =>
 
 test('twelve leaves fold into one activity line without an unread count', async () => {
   const page = await openChat(browser.context, server.url);
-  const leaves = (channel) => Array.from({ length: 12 }, (_, i) => ['irc-message', {
-    connection_id: 1, channel, nick: null, text: `← gast${i + 1} hat ${channel} verlassen.`, time: '12:00', type: 'system',
-  }]);
+  const leaves = (channel) =>
+    Array.from({ length: 12 }, (_, i) => [
+      'irc-message',
+      {
+        connection_id: 1,
+        channel,
+        nick: null,
+        text: `← gast${i + 1} hat ${channel} verlassen.`,
+        time: '12:00',
+        type: 'system',
+      },
+    ]);
   await emit(page, ...leaves('#garten'), ...leaves('#musik'));
-  await page.waitForFunction(() => document.querySelector('#chatContainer .activity-msg')?.textContent.includes('weitere'));
+  await page.waitForFunction(() =>
+    document.querySelector('#chatContainer .activity-msg')?.textContent.includes('weitere'),
+  );
   const texts = await rowTexts(page);
-  assert.deepEqual(texts, ['Aktivität: ← gast1, ← gast2, ← gast3, ← gast4, ← gast5, ← gast6, ← gast7, ← gast8 und 4 weitere']);
+  assert.deepEqual(texts, [
+    'Aktivität: ← gast1, ← gast2, ← gast3, ← gast4, ← gast5, ← gast6, ← gast7, ← gast8 und 4 weitere',
+  ]);
   const musik = await page.$('#channelList .channel-tab[data-target="#musik"]');
   assert.ok(musik, 'the background channel got a tab');
   assert.equal(await musik.$('.chan-badge'), null);
@@ -98,7 +140,8 @@ test('twelve leaves fold into one activity line without an unread count', async 
 
 test('duplicate msgid dropped, identical own lines both shown, older connection dropped', async () => {
   const page = await openChat(browser.context, server.url);
-  await emit(page,
+  await emit(
+    page,
     ['irc-status', { connection_id: 4, connected: true, connecting: false, nick: 'Ich', host: 'irc.test' }],
     msg('#garten', 'anna', 'einmal', { connection_id: 4, msgid: 'abc', ts: Date.now() }),
     msg('#garten', 'anna', 'einmal', { connection_id: 4, msgid: 'abc', ts: Date.now() }),
@@ -121,23 +164,34 @@ test('day and "Neue Nachrichten" separators', async () => {
   const page = await openChat(browser.context, server.url);
   const now = Date.now();
   const yesterday = now - 24 * 3600 * 1000;
-  await emit(page,
+  await emit(
+    page,
     status('Ich'),
     msg('#garten', 'anna', 'gestern', { ts: yesterday, msgid: 'g1' }),
     msg('#garten', 'bob', 'heute', { ts: now, msgid: 'h1' }),
     msg('#musik', 'cara', 'gelesen', { ts: now - 1000, msgid: 'm1' }),
   );
   await page.waitForFunction(() => document.querySelectorAll('#chatContainer .chat-msg').length === 2);
-  const seq = await page.$$eval('#chatContainer > *', (els) => els.map((e) => e.className.includes('chat-sep') ? `[${e.textContent}]` : e.querySelector('.msg-text').textContent));
+  const seq = await page.$$eval('#chatContainer > *', (els) =>
+    els.map((e) =>
+      e.className.includes('chat-sep') ? `[${e.textContent}]` : e.querySelector('.msg-text').textContent,
+    ),
+  );
   assert.deepEqual(seq, ['gestern', '[Heute]', 'heute']);
 
   // The first background line is the first row shown: no separator above it.
   await page.click('#channelList [data-target="#musik"]');
   assert.equal(await page.$$eval('#chatContainer .unread-sep', (s) => s.length), 0);
   await page.click('#channelList [data-target="#garten"]');
-  await emit(page, msg('#musik', 'cara', 'neu 1', { ts: now, msgid: 'm2' }), msg('#musik', 'cara', 'neu 2', { ts: now, msgid: 'm3' }));
+  await emit(
+    page,
+    msg('#musik', 'cara', 'neu 1', { ts: now, msgid: 'm2' }),
+    msg('#musik', 'cara', 'neu 2', { ts: now, msgid: 'm3' }),
+  );
   await page.click('#channelList [data-target="#musik"]');
-  const musik = await page.$$eval('#chatContainer > *', (els) => els.map((e) => e.classList.contains('unread-sep') ? '[neu]' : e.querySelector('.msg-text')?.textContent));
+  const musik = await page.$$eval('#chatContainer > *', (els) =>
+    els.map((e) => (e.classList.contains('unread-sep') ? '[neu]' : e.querySelector('.msg-text')?.textContent)),
+  );
   assert.deepEqual(musik, ['gelesen', '[neu]', 'neu 1', 'neu 2']);
   assert.equal(await page.textContent('#chatContainer .unread-sep'), 'Neue Nachrichten');
   await page.close();
@@ -145,16 +199,20 @@ test('day and "Neue Nachrichten" separators', async () => {
 
 test('unread and mention counters in a background tab, none in the server tab', async () => {
   const page = await openChat(browser.context, server.url);
-  await emit(page,
+  await emit(
+    page,
     status('Ich'),
     msg('#musik', 'anna', 'hallo zusammen', { msgid: 'a' }),
     msg('#musik', 'bob', 'und ich auch?', { msgid: 'b' }),
     msg('*server*', 'NickServ', 'Hallo Ich', { type: 'notice' }),
     msg('#krimi', 'cara', 'nur text', { msgid: 'c' }),
   );
-  const tab = (name) => page.$eval(`#channelList [data-target="${name}"]`, (t) => ({
-    cls: t.className, badges: [...t.querySelectorAll('.chan-badge')].map((b) => b.textContent), title: t.title,
-  }));
+  const tab = (name) =>
+    page.$eval(`#channelList [data-target="${name}"]`, (t) => ({
+      cls: t.className,
+      badges: [...t.querySelectorAll('.chan-badge')].map((b) => b.textContent),
+      title: t.title,
+    }));
   const musik = await tab('#musik');
   assert.deepEqual(musik.badges, ['@ 1']);
   assert.match(musik.cls, /has-unread/);
@@ -172,11 +230,13 @@ test('unread and mention counters in a background tab, none in the server tab', 
 test('a broken local emote picture is retried once from the remote address', async () => {
   const page = await openChat(browser.context, server.url, {
     responses: {
-      load_emotes: { value: {
-        base_url: `${server.url}emotes-local/`,
-        remote_base_url: `${server.url}emotes-remote/`,
-        emotes: { ':D': '1f603.png', NIX: 'missing.gif' },
-      } },
+      load_emotes: {
+        value: {
+          base_url: `${server.url}emotes-local/`,
+          remote_base_url: `${server.url}emotes-remote/`,
+          emotes: { ':D': '1f603.png', NIX: 'missing.gif' },
+        },
+      },
     },
   });
   await page.waitForFunction(() => window.__invokes.some((i) => i.command === 'load_emotes'));
@@ -187,7 +247,9 @@ test('a broken local emote picture is retried once from the remote address', asy
     return imgs.length === 2 && imgs[0].complete && imgs[0].naturalWidth === 1;
   });
   await page.waitForTimeout(300);
-  const srcs = await page.$$eval('#chatContainer img.chat-emote', (imgs) => imgs.map((i) => [i.getAttribute('src'), i.dataset.emoteFallback]));
+  const srcs = await page.$$eval('#chatContainer img.chat-emote', (imgs) =>
+    imgs.map((i) => [i.getAttribute('src'), i.dataset.emoteFallback]),
+  );
   assert.deepEqual(srcs, [
     [`${server.url}emotes-remote/1f603.png`, '1'],
     [`${server.url}emotes-remote/missing.gif`, '1'],
@@ -205,22 +267,43 @@ test('without a core catalogue the built-in emotes.json is used', async () => {
   await page.waitForTimeout(200);
   await emit(page, msg('#garten', 'anna', 'CATJAM :-D'));
   await page.waitForSelector('#chatContainer img.chat-emote');
-  const alts = await page.$$eval('#chatContainer img.chat-emote', (imgs) => imgs.map((i) => [i.alt, i.getAttribute('src').split('/').pop()]));
-  assert.deepEqual(alts, [['CATJAM', 'catjam.gif'], [':-D', '1f603.png']]);
+  const alts = await page.$$eval('#chatContainer img.chat-emote', (imgs) =>
+    imgs.map((i) => [i.alt, i.getAttribute('src').split('/').pop()]),
+  );
+  assert.deepEqual(alts, [
+    ['CATJAM', 'catjam.gif'],
+    [':-D', '1f603.png'],
+  ]);
   await page.close();
 });
 
 test('mentions of listed nicks are marked; addresses and unknown names are not', async () => {
   const page = await openChat(browser.context, server.url);
-  await emit(page,
+  await emit(
+    page,
     status('Ich'),
-    ['irc-names', { connection_id: 1, channel: '#garten', users: [{ nick: 'Anna', prefix: '@', away: false, host: '' }, { nick: 'bob', prefix: '', away: false, host: '' }] }],
+    [
+      'irc-names',
+      {
+        connection_id: 1,
+        channel: '#garten',
+        users: [
+          { nick: 'Anna', prefix: '@', away: false, host: '' },
+          { nick: 'bob', prefix: '', away: false, host: '' },
+        ],
+      },
+    ],
     msg('#garten', 'bob', 'Anna: schau mal'),
     msg('#garten', 'Anna', 'schreib an bob@example.org oder @niemand, @Ich'),
   );
   await page.waitForFunction(() => document.querySelectorAll('#chatContainer .chat-msg').length === 2);
-  const marks = await page.$$eval('#chatContainer .msg-mention', (m) => m.map((e) => [e.textContent, e.dataset.nick, e.classList.contains('self')]));
-  assert.deepEqual(marks, [['Anna', 'Anna', false], ['@Ich', 'Ich', true]]);
+  const marks = await page.$$eval('#chatContainer .msg-mention', (m) =>
+    m.map((e) => [e.textContent, e.dataset.nick, e.classList.contains('self')]),
+  );
+  assert.deepEqual(marks, [
+    ['Anna', 'Anna', false],
+    ['@Ich', 'Ich', true],
+  ]);
   assert.equal(await page.$eval('#chatContainer .chat-msg[data-nick="Anna"] .msg-role', (r) => r.textContent), '@');
   assert.equal(await page.$$eval('#chatContainer .highlight-msg', (r) => r.length), 1);
   assert.equal(await page.$$eval('#userList .user-item', (u) => u.length), 2);
@@ -230,7 +313,8 @@ test('mentions of listed nicks are marked; addresses and unknown names are not',
 
 test('topic, joined and parted events change tabs as described', async () => {
   const page = await openChat(browser.context, server.url);
-  await emit(page,
+  await emit(
+    page,
     ['irc-topic', { connection_id: 1, channel: '#fremd', topic: 'x' }],
     ['irc-topic', { connection_id: 1, channel: '#garten', topic: 'Neues Thema' }],
     ['irc-channel-joined', { connection_id: 1, channel: '#quiz' }],
@@ -240,7 +324,10 @@ test('topic, joined and parted events change tabs as described', async () => {
     ['irc-ctcp-version', { connection_id: 1, nick: 'anna', version: '' }],
   );
   await page.waitForFunction(() => document.querySelectorAll('#chatContainer .chat-msg').length === 2);
-  assert.deepEqual(await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target)), ['#garten', '*server*']);
+  assert.deepEqual(await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target)), [
+    '#garten',
+    '*server*',
+  ]);
   assert.equal(await page.textContent('#headerTopic'), 'Neues Thema');
   assert.deepEqual(await rowTexts(page), ['bleibt', 'ℹ [VERSION] anna: (keine Angabe)']);
   await page.close();
@@ -248,15 +335,21 @@ test('topic, joined and parted events change tabs as described', async () => {
 
 test('browser shortcuts and the browser menu are blocked', async () => {
   const page = await openChat(browser.context, server.url);
-  const prevented = await page.evaluate(() => ['F12', 'u', 's'].map((key) => {
-    const e = new KeyboardEvent('keydown', { key, ctrlKey: key !== 'F12', bubbles: true, cancelable: true });
-    document.body.dispatchEvent(e);
-    return e.defaultPrevented;
-  }).concat([(() => {
-    const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
-    document.getElementById('chatContainer').dispatchEvent(e);
-    return e.defaultPrevented;
-  })()]));
+  const prevented = await page.evaluate(() =>
+    ['F12', 'u', 's']
+      .map((key) => {
+        const e = new KeyboardEvent('keydown', { key, ctrlKey: key !== 'F12', bubbles: true, cancelable: true });
+        document.body.dispatchEvent(e);
+        return e.defaultPrevented;
+      })
+      .concat([
+        (() => {
+          const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+          document.getElementById('chatContainer').dispatchEvent(e);
+          return e.defaultPrevented;
+        })(),
+      ]),
+  );
   assert.deepEqual(prevented, [true, true, true, true]);
   await page.close();
 });

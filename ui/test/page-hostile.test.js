@@ -41,19 +41,27 @@ function auditRows() {
   const allowed = {
     DIV: ['class', 'data-nick', 'data-initials', 'style', 'role'],
     SPAN: ['class', 'style', 'data-nick', 'title', 'aria-hidden'],
-    B: ['class', 'style'], I: [], U: [], S: [],
+    B: ['class', 'style'],
+    I: [],
+    U: [],
+    S: [],
     A: ['class', 'href', 'target', 'rel'],
     IMG: ['class', 'src', 'alt', 'title', 'draggable', 'data-emote-fallback'],
   };
   const problems = [];
   for (const el of document.querySelectorAll('#chatContainer *, #channelList *, #headerTopic *, #userList *')) {
     const names = allowed[el.tagName];
-    if (!names) { problems.push(`element ${el.tagName}`); continue; }
+    if (!names) {
+      problems.push(`element ${el.tagName}`);
+      continue;
+    }
     for (const attr of el.attributes) {
-      if (!names.includes(attr.name) && !(el.closest('#channelList, #userList'))) problems.push(`${el.tagName}[${attr.name}]`);
+      if (!names.includes(attr.name) && !el.closest('#channelList, #userList'))
+        problems.push(`${el.tagName}[${attr.name}]`);
       if (/^on/i.test(attr.name)) problems.push(`${el.tagName}[${attr.name}]`);
     }
-    if (el.tagName === 'A' && !/^https?:\/\//.test(el.getAttribute('href'))) problems.push(`href ${el.getAttribute('href')}`);
+    if (el.tagName === 'A' && !/^https?:\/\//.test(el.getAttribute('href')))
+      problems.push(`href ${el.getAttribute('href')}`);
     if (el.tagName === 'A' && !el.classList.contains('chat-link')) problems.push('foreign link');
     if (el.tagName === 'IMG' && !el.classList.contains('chat-emote')) problems.push('foreign picture');
   }
@@ -64,29 +72,74 @@ test('hostile text, nicks, channels, topics and emote entries render as text', a
   const evil = HOSTILE[0];
   const page = await openChat(browser.context, server.url, {
     responses: {
-      load_emotes: { value: {
-        base_url: `${server.url}emotes-remote/`,
-        emotes: { ':D': `"><img src=x onerror=${PWN}>.png`, [`<b>`]: 'x.png', '<3': '2764.png' },
-      } },
+      load_emotes: {
+        value: {
+          base_url: `${server.url}emotes-remote/`,
+          emotes: { ':D': `"><img src=x onerror=${PWN}>.png`, [`<b>`]: 'x.png', '<3': '2764.png' },
+        },
+      },
     },
   });
   const dialogs = [];
-  page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    d.dismiss();
+  });
   await page.waitForTimeout(200);
   const events = [
     ['irc-status', { connection_id: 1, connected: true, connecting: false, nick: 'a|b', host: evil }],
-    ['irc-names', { connection_id: 1, channel: '#garten', users: [{ nick: evil, prefix: '<', away: false, host: evil }, { nick: '[x]', prefix: '@', away: true, host: '' }] }],
+    [
+      'irc-names',
+      {
+        connection_id: 1,
+        channel: '#garten',
+        users: [
+          { nick: evil, prefix: '<', away: false, host: evil },
+          { nick: '[x]', prefix: '@', away: true, host: '' },
+        ],
+      },
+    ],
     ['irc-topic', { connection_id: 1, channel: '#garten', topic: evil }],
     ['irc-ctcp-version', { connection_id: 1, nick: evil, version: HOSTILE[1] }],
   ];
   for (const [i, text] of HOSTILE.entries()) {
-    events.push(['irc-message', { connection_id: 1, channel: '#garten', nick: i % 2 ? evil : '[x]', text, time: '<b>', type: ['normal', 'action', 'notice', 'system'][i % 4] }]);
-    events.push(['irc-message', { connection_id: 1, channel: `#${evil.replace(/\s/g, '')}`, nick: 'x', text, time: '', type: 'normal' }]);
-    events.push(['irc-message', { connection_id: 1, channel: evil, nick: evil, text: `@[x] @a|b ${text}`, time: '', type: 'normal' }]);
+    events.push([
+      'irc-message',
+      {
+        connection_id: 1,
+        channel: '#garten',
+        nick: i % 2 ? evil : '[x]',
+        text,
+        time: '<b>',
+        type: ['normal', 'action', 'notice', 'system'][i % 4],
+      },
+    ]);
+    events.push([
+      'irc-message',
+      { connection_id: 1, channel: `#${evil.replace(/\s/g, '')}`, nick: 'x', text, time: '', type: 'normal' },
+    ]);
+    events.push([
+      'irc-message',
+      { connection_id: 1, channel: evil, nick: evil, text: `@[x] @a|b ${text}`, time: '', type: 'normal' },
+    ]);
   }
-  events.push(['irc-message', { connection_id: 1, channel: '#garten', nick: 'long', text: `${'@[x] .* a|b '.repeat(4000)}`, time: '', type: 'normal' }]);
+  events.push([
+    'irc-message',
+    {
+      connection_id: 1,
+      channel: '#garten',
+      nick: 'long',
+      text: `${'@[x] .* a|b '.repeat(4000)}`,
+      time: '',
+      type: 'normal',
+    },
+  ]);
   await emit(page, ...events);
-  await page.waitForFunction((n) => document.querySelectorAll('#chatContainer .chat-msg').length >= n, HOSTILE.length + 2, { timeout: 10000 });
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('#chatContainer .chat-msg').length >= n,
+    HOSTILE.length + 2,
+    { timeout: 10000 },
+  );
   await page.waitForTimeout(300);
 
   assert.deepEqual(await page.evaluate(auditRows), []);

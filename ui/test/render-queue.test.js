@@ -38,7 +38,10 @@ test('gap by queue length', () => {
 test('three lines appear one at a time, 100 ms apart', () => {
   const clock = fakeClock();
   const shown = [];
-  const q = createRenderQueue({ ...clock, show: (entries, bulk) => shown.push({ at: clock.now(), n: entries.length, bulk }) });
+  const q = createRenderQueue({
+    ...clock,
+    show: (entries, bulk) => shown.push({ at: clock.now(), n: entries.length, bulk }),
+  });
   for (let i = 0; i < 3; i += 1) q.push({ i });
   clock.advance(0);
   clock.advance(500);
@@ -52,7 +55,10 @@ test('three lines appear one at a time, 100 ms apart', () => {
 test('a backlog of 40 or more is drawn in one drain; a long queue drains faster', () => {
   const clock = fakeClock();
   const shown = [];
-  const q = createRenderQueue({ ...clock, show: (entries, bulk) => shown.push({ at: clock.now(), n: entries.length, bulk }) });
+  const q = createRenderQueue({
+    ...clock,
+    show: (entries, bulk) => shown.push({ at: clock.now(), n: entries.length, bulk }),
+  });
   for (let i = 0; i < 45; i += 1) q.push({ i });
   clock.advance(0);
   assert.deepEqual(shown, [{ at: 1000, n: 45, bulk: true }]);
@@ -63,7 +69,10 @@ test('a backlog of 40 or more is drawn in one drain; a long queue drains faster'
   for (let i = 0; i < BACKLOG_FLUSH - 1; i += 1) q.push({ i });
   clock.advance(60);
   // 39 queued: one at once, then 25 ms gaps while 15 or more remain.
-  assert.deepEqual(shown.map((s) => s.at - shown[0].at), [0, 25, 50]);
+  assert.deepEqual(
+    shown.map((s) => s.at - shown[0].at),
+    [0, 25, 50],
+  );
   assert.ok(shown.every((s) => s.n === 1 && !s.bulk));
 });
 

@@ -16,7 +16,10 @@ test('tab presentation: badges, titles and classes', () => {
 
   const mention = tabPresentation('#musik', counted(3, 2, 1), false);
   assert.equal(mention.title, 'musik · 3 ungelesene Nachrichten · 2 Erwähnungen · 1 Nick-Alarm');
-  assert.deepEqual(mention.badges.map((b) => b.text), ['@ 2', '! 1']);
+  assert.deepEqual(
+    mention.badges.map((b) => b.text),
+    ['@ 2', '! 1'],
+  );
 
   const current = tabPresentation('#musik', counted(3, 2, 1), true);
   assert.deepEqual(current.badges, []);
@@ -45,10 +48,21 @@ test('mention matching', () => {
     { text: 'hey @anna und @niemand', leading: true, want: [[4, 9, 'anna']] },
     { text: 'mail an user@anna.de', leading: true, want: [] },
     { text: 'x.@anna', leading: true, want: [] },
-    { text: '@a|b und @[x]', leading: true, want: [[0, 4, 'a|b'], [9, 13, '[x]']] },
+    {
+      text: '@a|b und @[x]',
+      leading: true,
+      want: [
+        [0, 4, 'a|b'],
+        [9, 13, '[x]'],
+      ],
+    },
   ];
   for (const c of cases) {
-    assert.deepEqual(findMentions(c.text, names, c.leading).map((m) => [m.start, m.end, m.name]), c.want, c.text);
+    assert.deepEqual(
+      findMentions(c.text, names, c.leading).map((m) => [m.start, m.end, m.name]),
+      c.want,
+      c.text,
+    );
   }
   const long = `${'@x '.repeat(16000)}@anna`;
   const started = process.hrtime.bigint();

@@ -1,6 +1,19 @@
 // A busy evening in the radio chat, as scripted core events: used to look at the
 // page (screenshots) and by the benchmark for realistic rows.
-const NICKS = ['Anna', 'bobby_', 'Cara', 'DJ_Kalle', 'eLLi', 'Fritz', 'Gundula', 'Hektor', 'ina', 'Jojo', 'Kurt', 'Lena'];
+const NICKS = [
+  'Anna',
+  'bobby_',
+  'Cara',
+  'DJ_Kalle',
+  'eLLi',
+  'Fritz',
+  'Gundula',
+  'Hektor',
+  'ina',
+  'Jojo',
+  'Kurt',
+  'Lena',
+];
 
 export function demoUsers() {
   return NICKS.map((nick, i) => ({
@@ -29,11 +42,33 @@ export function demoEvents(now = Date.now(), own = 'Ich') {
   const events = [
     ['irc-status', { connection_id: 1, connected: true, connecting: false, nick: own, host: 'irc.velmochat.de' }],
     ['irc-channel-joined', { connection_id: 1, channel: '#garten' }],
-    ['irc-topic', { connection_id: 1, channel: '#garten', topic: 'Willkommen im Garten! Heute 20 Uhr: Hitparade mit DJ Kalle 🎶' }],
-    ['irc-names', { connection_id: 1, channel: '#garten', users: [...demoUsers(), { nick: own, prefix: '', away: false, host: '' }] }],
+    [
+      'irc-topic',
+      { connection_id: 1, channel: '#garten', topic: 'Willkommen im Garten! Heute 20 Uhr: Hitparade mit DJ Kalle 🎶' },
+    ],
+    [
+      'irc-names',
+      {
+        connection_id: 1,
+        channel: '#garten',
+        users: [...demoUsers(), { nick: own, prefix: '', away: false, host: '' }],
+      },
+    ],
   ];
   const yesterday = now - 26 * 3600 * 1000;
-  events.push(['irc-message', { connection_id: 1, channel: '#garten', nick: 'Kurt', text: 'Gute Nacht allerseits!', time: '', type: 'normal', ts: yesterday, msgid: 'y1' }]);
+  events.push([
+    'irc-message',
+    {
+      connection_id: 1,
+      channel: '#garten',
+      nick: 'Kurt',
+      text: 'Gute Nacht allerseits!',
+      time: '',
+      type: 'normal',
+      ts: yesterday,
+      msgid: 'y1',
+    },
+  ]);
   let t = now - 20 * 60 * 1000;
   let id = 0;
   const line = (nick, text, type = 'normal', channel = '#garten') => {
@@ -43,7 +78,10 @@ export function demoEvents(now = Date.now(), own = 'Ich') {
   };
   const system = (text) => {
     t += 20_000;
-    events.push(['irc-message', { connection_id: 1, channel: '#garten', nick: null, text, time: '', type: 'system', ts: t }]);
+    events.push([
+      'irc-message',
+      { connection_id: 1, channel: '#garten', nick: null, text, time: '', type: 'system', ts: t },
+    ]);
   };
   system('→ Lena hat #garten betreten.');
   DEMO_LINES.slice(0, 4).forEach(([n, x]) => line(n, x));

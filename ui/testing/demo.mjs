@@ -12,10 +12,15 @@ const server = await startServer(page0.dir);
 const browser = await launchBrowser();
 const emoteBase = `${server.url}emotes-demo/`;
 try {
-  for (const [name, viewport] of [['small', { width: 800, height: 550 }], ['fullhd', { width: 1920, height: 1080 }]]) {
+  for (const [name, viewport] of [
+    ['small', { width: 800, height: 550 }],
+    ['fullhd', { width: 1920, height: 1080 }],
+  ]) {
     const page = await openChat(browser.context, server.url, {
       viewport,
-      responses: { load_emotes: { value: { ...(await (await fetch(`${server.url}emotes.json`)).json()), base_url: emoteBase } } },
+      responses: {
+        load_emotes: { value: { ...(await (await fetch(`${server.url}emotes.json`)).json()), base_url: emoteBase } },
+      },
     });
     await page.waitForTimeout(200);
     await emit(page, ...demoEvents());

@@ -32,13 +32,21 @@ export function attachChatView({ container, button, searchRerun }) {
   view = container;
   newMessagesButton = button;
   if (searchRerun) onSearchRerun = searchRerun;
-  view.addEventListener('scroll', function hideButtonAtBottom() {
-    if (distanceFromBottom() <= 4) hideNewMessagesButton();
-  }, { passive: true });
+  view.addEventListener(
+    'scroll',
+    function hideButtonAtBottom() {
+      if (distanceFromBottom() <= 4) hideNewMessagesButton();
+    },
+    { passive: true },
+  );
   // A linked picture that cannot be shown leaves no empty frame behind.
-  view.addEventListener('error', function dropBrokenInlineImage(event) {
-    if (event.target?.parentElement?.classList.contains('chat-inline-img')) event.target.parentElement.remove();
-  }, true);
+  view.addEventListener(
+    'error',
+    function dropBrokenInlineImage(event) {
+      if (event.target?.parentElement?.classList.contains('chat-inline-img')) event.target.parentElement.remove();
+    },
+    true,
+  );
   newMessagesButton?.addEventListener('click', function jumpToNewMessages() {
     view.scrollTo({ top: view.scrollHeight, behavior: 'smooth' });
     hideNewMessagesButton();
@@ -104,7 +112,13 @@ function rowHtml(msg, animate) {
   const timeLabel = formatTimestamp(msg, displaySettings().timestampFormat);
   const prev = rows.previous;
   if (prev && !html) {
-    if (kind === 'normal' && prev.kind === 'normal' && nick && nick === prev.nick && msg.ts - prev.ts < SAME_SENDER_MS) {
+    if (
+      kind === 'normal' &&
+      prev.kind === 'normal' &&
+      nick &&
+      nick === prev.nick &&
+      msg.ts - prev.ts < SAME_SENDER_MS
+    ) {
       classes.push('same-sender');
     }
     if (timeLabel && timeLabel === prev.timeLabel) classes.push('time-repeat');
@@ -157,7 +171,12 @@ function showQueued(entries, bulk) {
   if (shown.length) {
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
     const animate = !bulk && displaySettings().animations !== false;
-    view.append(buildRows(shown.map((entry) => entry.msg), animate));
+    view.append(
+      buildRows(
+        shown.map((entry) => entry.msg),
+        animate,
+      ),
+    );
     trimView();
     onSearchRerun(false);
     if (follow && currentSettings().autoScroll !== false) {

@@ -54,15 +54,19 @@ const attr = (value) => escapeHtml(value);
 
 function joinInner(msg, text) {
   const rest = text.slice(`→ ${msg.joinNick} `.length);
-  return '<span class="join-icon" aria-hidden="true">→</span>'
-    + `<span class="msg-text"><b class="join-nick" style="color:${attr(getNickColor(msg.joinNick))}">${escapeHtml(msg.joinNick)}</b> ${escapeHtml(rest)}</span>`;
+  return (
+    '<span class="join-icon" aria-hidden="true">→</span>' +
+    `<span class="msg-text"><b class="join-nick" style="color:${attr(getNickColor(msg.joinNick))}">${escapeHtml(msg.joinNick)}</b> ${escapeHtml(rest)}</span>`
+  );
 }
 
 function actionInner(msg, text) {
   const nick = escapeHtml(msg.nick);
-  return '<span class="msg-text"><span class="msg-action-star">*</span> '
-    + `<span class="msg-nick-inline msg-nick" data-nick="${nick}" style="color:${attr(getNickColor(msg.nick))};margin-right:4px">${nick}</span>`
-    + `<span class="msg-body">${formatIrcText(text)}</span></span>`;
+  return (
+    '<span class="msg-text"><span class="msg-action-star">*</span> ' +
+    `<span class="msg-nick-inline msg-nick" data-nick="${nick}" style="color:${attr(getNickColor(msg.nick))};margin-right:4px">${nick}</span>` +
+    `<span class="msg-body">${formatIrcText(text)}</span></span>`
+  );
 }
 
 function inlineImageHtml(url) {
@@ -83,9 +87,10 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
   }
   const typeClass = { system: 'system-msg', notice: 'notice-msg', action: 'action-msg' }[msg.type];
   if (typeClass) classes.push(typeClass);
-  let inner = settings.timestampFormat === 'none'
-    ? ''
-    : `<span class="msg-time">${escapeHtml(formatTimestamp(msg, settings.timestampFormat))}</span>`;
+  let inner =
+    settings.timestampFormat === 'none'
+      ? ''
+      : `<span class="msg-time">${escapeHtml(formatTimestamp(msg, settings.timestampFormat))}</span>`;
 
   if (msg.joinNick && !msg.nickAlarm && text) {
     classes.push('join-msg');

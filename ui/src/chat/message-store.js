@@ -6,7 +6,13 @@ import { currentSettings } from '../settings.js';
 import { state, addChannelToState, isOwnNick } from '../state/state.js';
 import { SERVER_TAB, MAX_MESSAGES_PER_CHANNEL } from '../state/constants.js';
 import {
-  ACTIVITY_MERGE_MS, isChatLine, messageKey, joinedNick, leftNick, nickChange, activityText,
+  ACTIVITY_MERGE_MS,
+  isChatLine,
+  messageKey,
+  joinedNick,
+  leftNick,
+  nickChange,
+  activityText,
 } from './message-kinds.js';
 import { recordJoin, forgetJoin, renameJoin } from './recent-joins.js';
 

@@ -26,8 +26,11 @@ function listPart(label, codes) {
 
 // The text announcing a catalogue's changes, or null when nothing changed.
 export function changeAnnouncement(set) {
-  const parts = [listPart('neu', set?.added), listPart('geändert', set?.changed), listPart('entfernt', set?.removed)]
-    .filter(Boolean);
+  const parts = [
+    listPart('neu', set?.added),
+    listPart('geändert', set?.changed),
+    listPart('entfernt', set?.removed),
+  ].filter(Boolean);
   return parts.length ? `Emoticons wurden aktualisiert (${parts.join('; ')})` : null;
 }
 
@@ -80,14 +83,18 @@ export async function loadEmotes(fetchImpl = globalThis.fetch) {
 
 // A picture that fails from the local address is asked for once from the web host.
 export function installPictureFallback(doc = document) {
-  doc.addEventListener('error', function retryEmoteRemotely(event) {
-    const img = event.target;
-    if (!(img instanceof HTMLImageElement)) return;
-    const { baseUrl, remoteBaseUrl } = state.emotes;
-    const src = img.getAttribute('src') ?? '';
-    if (!remoteBaseUrl || remoteBaseUrl === baseUrl || !src.startsWith(baseUrl)) return;
-    if (img.dataset.emoteFallback) return;
-    img.dataset.emoteFallback = '1';
-    img.src = remoteBaseUrl + src.slice(baseUrl.length);
-  }, true);
+  doc.addEventListener(
+    'error',
+    function retryEmoteRemotely(event) {
+      const img = event.target;
+      if (!(img instanceof HTMLImageElement)) return;
+      const { baseUrl, remoteBaseUrl } = state.emotes;
+      const src = img.getAttribute('src') ?? '';
+      if (!remoteBaseUrl || remoteBaseUrl === baseUrl || !src.startsWith(baseUrl)) return;
+      if (img.dataset.emoteFallback) return;
+      img.dataset.emoteFallback = '1';
+      img.src = remoteBaseUrl + src.slice(baseUrl.length);
+    },
+    true,
+  );
 }

@@ -6,6 +6,7 @@ import { escapeHtml } from './escape.js';
 import { linkify } from './links.js';
 import { replaceEmotes } from './emotes.js';
 
+// prettier-ignore
 export const IRC_COLORS = Object.freeze([
   '#ffffff', '#555a64', '#3b82f6', '#10b981', '#ef4444', '#b91c1c', '#a855f7', '#f97316',
   '#facc15', '#4ade80', '#14b8a6', '#38bdf8', '#60a5fa', '#f472b6', '#9ca3af', '#e5e7eb',

@@ -8,6 +8,7 @@ export const NICK_PALETTES = Object.freeze({
   contrast: { s: [92, 100], l: [70, 78, 86] },
 });
 
+// prettier-ignore
 export const CVD_COLORS = Object.freeze({
   dark: ['#e69f00', '#56b4e9', '#3dd6a0', '#f0e442', '#5ba3ff', '#ff8a3d', '#e68ac2', '#c9d1d9', '#ffb86b', '#8be9fd', '#b8e986', '#ff9ec4'],
   light: ['#b36b00', '#0072b2', '#007a5a', '#8a7d00', '#1f5fbf', '#c24e00', '#b0508a', '#4b5563', '#9a5a10', '#007a8a', '#4e7d10', '#b03a6e'],

@@ -7,7 +7,10 @@ function isUserEntry(user) {
 
 // The signature of a list for row decoration: nick and prefix of every entry.
 export function decorSignature(users) {
-  return users.map((u) => `${u.nick}|${u.prefix ?? ''}`).sort().join('\n');
+  return users
+    .map((u) => `${u.nick}|${u.prefix ?? ''}`)
+    .sort()
+    .join('\n');
 }
 
 // Replaces a channel's list; returns whether row decoration must be redone.

@@ -22,7 +22,8 @@ export function tabPresentation(name, tab, isCurrent) {
   const title = server ? 'Servermeldungen' : [label, unreadPart, mentionPart, alertPart].filter(Boolean).join(' · ');
 
   const badges = [];
-  if (unread > 0 && !mentions && !alerts) badges.push({ kind: 'unread-badge', text: String(unread), title: unreadPart });
+  if (unread > 0 && !mentions && !alerts)
+    badges.push({ kind: 'unread-badge', text: String(unread), title: unreadPart });
   if (mentions > 0) badges.push({ kind: 'mention-badge', text: `@ ${mentions}`, title: mentionPart });
   if (alerts > 0) badges.push({ kind: 'alert-badge', text: `! ${alerts}`, title: alertPart });
 
