@@ -93,7 +93,8 @@ test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () =>
   // Rows are logged when their drain has finished, so render time adds jitter on
   // a busy machine; the exact schedule is covered by the render-queue unit test.
   const gaps = [three[1].at - three[0].at, three[2].at - three[1].at];
-  for (const gap of gaps) assert.ok(gap >= 75 && gap < 400, `gap ${gap}`);
+  for (const gap of gaps) assert.ok(gap >= 50 && gap < 400, `gap ${gap}`);
+  assert.ok(gaps[0] + gaps[1] >= 160, `gaps ${gaps}`);
   assert.ok(three.every((r) => r.animated));
 
   await page.waitForTimeout(150);
@@ -351,5 +352,31 @@ test('browser shortcuts and the browser menu are blocked', async () => {
       ]),
   );
   assert.deepEqual(prevented, [true, true, true, true]);
+  await page.close();
+});
+
+test('the view keeps at most 1000 rows; scrolled up, new lines show the new-messages button', async () => {
+  const page = await openChat(browser.context, server.url);
+  const lines = Array.from({ length: 1100 }, (_, i) => msg('#garten', `n${i % 7}`, `zeile ${i}`, { msgid: `z${i}` }));
+  await emit(page, ...lines);
+  await page.waitForFunction(() =>
+    document.querySelector('#chatContainer').lastElementChild?.textContent.includes('zeile 1099'),
+  );
+  assert.ok((await page.$eval('#chatContainer', (v) => v.childElementCount)) <= 1000);
+  assert.equal(await page.isHidden('#btnNewMessages'), true);
+
+  await page.$eval('#chatContainer', (v) => {
+    v.scrollTop = 0;
+  });
+  await page.waitForTimeout(100);
+  await emit(page, msg('#garten', 'anna', 'neu unten', { msgid: 'neu' }));
+  await page.waitForSelector('#btnNewMessages', { state: 'visible' });
+  assert.equal(await page.textContent('#btnNewMessages'), 'Neue Nachrichten ↓');
+  await page.click('#btnNewMessages');
+  await page.waitForSelector('#btnNewMessages', { state: 'hidden' });
+  await page.waitForFunction(() => {
+    const v = document.getElementById('chatContainer');
+    return v.scrollHeight - v.scrollTop - v.clientHeight <= 4;
+  });
   await page.close();
 });

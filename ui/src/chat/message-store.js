@@ -54,7 +54,7 @@ export function isMentionOf(msg) {
 function routeTarget(target) {
   const name = typeof target === 'string' ? target : '';
   if (!name || isOwnNick(name)) return SERVER_TAB;
-  if (name.includes('\x01') || name.toUpperCase().includes('VERSION')) return SERVER_TAB;
+  if (name.includes('\x01') || /version/i.test(name)) return SERVER_TAB;
   return name;
 }
 
