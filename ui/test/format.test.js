@@ -180,3 +180,22 @@ test('escapeHtml and escapeRegex', () => {
   assert.ok(new RegExp(`^${escapeRegex(special)}$`).test(special));
   assert.equal(escapeRegex('a-b/c'), 'a-b/c');
 });
+
+test('mention marks on formatted text: not inside links, the leading form only at the start', async () => {
+  const { markMentions } = await import('../src/format/mentions.js');
+  const { state } = await import('../src/state/state.js');
+  state.currentChannel = '#garten';
+  state.channels.get('#garten').users = [{ nick: 'Anna' }, { nick: 'a|b' }];
+  const mark = (html) => markMentions(html, 'Ich').replace(/ style="[^"]*"/g, '');
+  assert.equal(mark('anna: hi'), '<span class="msg-mention" data-nick="anna">anna</span>: hi');
+  assert.equal(mark('<b>anna:</b> hi'), '<b>anna:</b> hi');
+  assert.equal(
+    mark('<a class="chat-link" href="https://x.de/@Anna">https://x.de/@Anna</a> @Anna'),
+    '<a class="chat-link" href="https://x.de/@Anna">https://x.de/@Anna</a> <span class="msg-mention" data-nick="Anna">@Anna</span>',
+  );
+  assert.equal(
+    mark('&#39;@ich&amp;@a|b'),
+    '&#39;<span class="msg-mention self" data-nick="ich">@ich</span>&amp;<span class="msg-mention" data-nick="a|b">@a|b</span>',
+  );
+  assert.equal(mark('mail@anna.de und @niemand'), 'mail@anna.de und @niemand');
+});

@@ -22,6 +22,7 @@ after(async () => {
 
 const PWN = 'window.__pwned=1';
 const HOSTILE = [
+  '\u202eevil name reversed',
   `<img src=x onerror=${PWN}>`,
   `<script>${PWN}</script>`,
   '</span><b>fett</b>',
@@ -69,7 +70,7 @@ function auditRows() {
 }
 
 test('hostile text, nicks, channels, topics and emote entries render as text', async () => {
-  const evil = HOSTILE[0];
+  const evil = HOSTILE.find((h) => h.startsWith('<img'));
   const page = await openChat(browser.context, server.url, {
     responses: {
       load_emotes: {
@@ -134,6 +135,10 @@ test('hostile text, nicks, channels, topics and emote entries render as text', a
       type: 'normal',
     },
   ]);
+  events.push([
+    'irc-message',
+    { connection_id: 1, channel: '#garten', nick: 'rtl\u202enick', text: 'tanzt weiter', time: '', type: 'action' },
+  ]);
   await emit(page, ...events);
   await page.waitForFunction(
     (n) => document.querySelectorAll('#chatContainer .chat-msg').length >= n,
@@ -151,6 +156,19 @@ test('hostile text, nicks, channels, topics and emote entries render as text', a
   const texts = await page.$$eval('#chatContainer .chat-msg', (rows) => rows.map((r) => r.textContent));
   assert.ok(texts.some((t) => t.includes('<script>window.__pwned=1</script>')));
   assert.ok(texts.some((t) => t.includes('&lt;b&gt;kein Tag&lt;/b&gt;')));
+  // A right-to-left override inside a nick leaves the order of an action row alone.
+  const order = await page.$$eval('#chatContainer .action-msg', (rows) =>
+    rows
+      .filter((r) => r.dataset.nick.includes('\u202e'))
+      .map((r) => {
+        const [star, nick, body] = ['.msg-action-star', '.msg-nick', '.msg-body'].map((s) =>
+          r.querySelector(s).getBoundingClientRect(),
+        );
+        return star.right <= nick.left + 1 && nick.right <= body.left + 1;
+      }),
+  );
+  assert.ok(order.length > 0);
+  assert.ok(order.every(Boolean), JSON.stringify(order));
   // Tabs carry the hostile names as text.
   const tabs = await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target));
   assert.ok(tabs.includes(evil));
