@@ -2,6 +2,7 @@
 
 #include "shell/csp.hpp"
 #include "shell/schemes.hpp"
+#include "shell/window_commands.hpp"
 #include "storage/data_dir.hpp"
 #include "velmo/build_settings.hpp"
 
@@ -163,6 +164,7 @@ void register_window_commands(Core& core, AppWindow& window) {
       co_return Outcome::ok();
     };
   });
+  register_desktop_window_commands(core, window);
 }
 
 }  // namespace velmo::shell

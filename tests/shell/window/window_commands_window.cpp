@@ -1,0 +1,222 @@
+// The window commands in the real window under Xvfb with a window manager,
+// invoked from the page through the bridge as the page does.
+#include "core/core.hpp"
+#include "shell/app_window.hpp"
+#include "shell/bridge.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include <sys/wait.h>
+
+namespace velmo::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Spins the main loop until `done` holds or the time is up.
+template <class Pred>
+bool spin_until(Pred done, std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Runs an async script body in the page and returns its result as text.
+std::string script(WebKitWebView* view, const std::string& body) {
+  struct Wait {
+    bool done = false;
+    std::string result;
+  } wait;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (error) {
+          w->result = std::string("ERROR: ") + error->message;
+          g_error_free(error);
+        } else {
+          char* text = jsc_value_to_string(value);
+          w->result = text ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        w->done = true;
+      },
+      &wait);
+  spin_until([&] { return wait.done; });
+  return wait.result;
+}
+
+// invoke(command, args) from the page: "ok <json>" or "error <text>".
+std::string invoke(WebKitWebView* view, const std::string& command, const std::string& args) {
+  return script(view, "try { return 'ok ' + JSON.stringify(await window.__VELMO_IPC__.invoke('" + command + "', " +
+                          args + ")); } catch (e) { return 'error ' + e; }");
+}
+
+bool has_state(GtkWindow* window, GdkWindowState state) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk && (gdk_window_get_state(gdk) & state);
+}
+
+// A window manager of its own: full screen, focus and activation need one.
+struct WindowManager {
+  GPid pid = 0;
+  WindowManager() {
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                              G_SPAWN_STDERR_TO_DEV_NULL),
+                  nullptr, nullptr, &pid, nullptr);
+  }
+  ~WindowManager() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+struct Program {
+  test::TempDir dir;
+  WindowManager wm;
+  PageBridge bridge;
+  Core core{bridge};
+  AppWindow window{core, bridge};
+};
+
+class WindowCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    program_ = new Program;
+    setenv("XDG_CONFIG_HOME", (program_->dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (program_->dir / "data").c_str(), 1);
+    register_window_commands(program_->core, program_->window);
+    std::string error;
+    if (!program_->window.set_up(error)) {
+      ADD_FAILURE() << error;
+      return;
+    }
+    // The view starts on about:blank; wait for the page itself.
+    spin_until([] {
+      return script(view(), "return location.href + ' ' + document.readyState") ==
+             "velmo://localhost/index.html complete";
+    });
+    spin_until([] { return gtk_window_is_active(window()); }, 10s);
+  }
+  static void TearDownTestSuite() {
+    delete program_;
+    program_ = nullptr;
+  }
+  void SetUp() override {
+    if (!program_) GTEST_SKIP() << "no display";
+  }
+
+  static WebKitWebView* view() { return program_->window.view(); }
+  static GtkWindow* window() { return program_->window.window(); }
+
+  static inline Program* program_ = nullptr;
+};
+
+TEST_F(WindowCommandsTest, ZoomIsClampedAndSetOnTheView) {
+  const struct {
+    const char* factor;
+    double level;
+  } cases[] = {{"1.25", 1.25}, {"10", 3.0}, {"0.1", 0.5}, {"1", 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    EXPECT_EQ(invoke(view(), "set_ui_zoom", std::string("{factor: ") + c.factor + "}"), "ok null");
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view()), c.level);
+  }
+  // NaN cannot travel as JSON from the page (it arrives as null and is refused as
+  // ill-typed); from the core's side it is refused by the command itself.
+  EXPECT_EQ(invoke(view(), "set_ui_zoom", "{factor: NaN}").rfind("error ", 0), 0u);
+  std::promise<Outcome> answer;
+  program_->core.invoke("set_ui_zoom", Json{{"factor", std::nan("")}}, [&](Outcome o) { answer.set_value(o); });
+  auto future = answer.get_future();
+  ASSERT_TRUE(spin_until([&] { return future.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_EQ(future.get().error(), "Ungültiger Zoom-Faktor");
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view()), 1.0);
+}
+
+TEST_F(WindowCommandsTest, ColorsReachTheHeaderBar) {
+  EXPECT_EQ(invoke(view(), "set_window_colors",
+                   "{colors: {background: [200, 40, 10], text: [250, 250, 240], border: [1, 2, 3], dark: true}}"),
+            "ok true");
+  GtkWidget* bar = gtk_window_get_titlebar(window());
+  ASSERT_TRUE(GTK_IS_HEADER_BAR(bar));
+  GdkRGBA* background = nullptr;
+  GdkRGBA* text = nullptr;
+  GtkStyleContext* style = gtk_widget_get_style_context(bar);
+  gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &background, "color", &text,
+                        nullptr);
+  ASSERT_TRUE(background && text);
+  EXPECT_NEAR(background->red * 255, 200, 0.5);
+  EXPECT_NEAR(background->green * 255, 40, 0.5);
+  EXPECT_NEAR(background->blue * 255, 10, 0.5);
+  EXPECT_NEAR(text->red * 255, 250, 0.5);
+  EXPECT_NEAR(text->blue * 255, 240, 0.5);
+  gdk_rgba_free(background);
+  gdk_rgba_free(text);
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  EXPECT_TRUE(dark);
+
+  // A malformed record is refused before anything changes.
+  const std::string refused = invoke(view(), "set_window_colors",
+                                     "{colors: {background: [1, 2], text: [1, 2, 3], border: [1, 2, 3], dark: false}}");
+  EXPECT_EQ(refused.rfind("error ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("background"), std::string::npos) << refused;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  EXPECT_TRUE(dark);
+
+  EXPECT_EQ(invoke(view(), "set_window_colors",
+                   "{colors: {background: [240, 240, 240], text: [0, 0, 0], border: [9, 9, 9], dark: false}}"),
+            "ok true");
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  EXPECT_FALSE(dark);
+}
+
+TEST_F(WindowCommandsTest, FullScreenOnAndOff) {
+  EXPECT_EQ(invoke(view(), "set_window_fullscreen", "{on: true}"), "ok null");
+  EXPECT_TRUE(spin_until([] { return has_state(window(), GDK_WINDOW_STATE_FULLSCREEN); }, 10s));
+  EXPECT_EQ(invoke(view(), "set_window_fullscreen", "{on: false}"), "ok null");
+  EXPECT_TRUE(spin_until([] { return !has_state(window(), GDK_WINDOW_STATE_FULLSCREEN); }, 10s));
+  EXPECT_EQ(invoke(view(), "set_window_fullscreen", "{on: 1}").rfind("error ", 0), 0u);
+}
+
+TEST_F(WindowCommandsTest, FlashOnlyWhileAnotherWindowHasTheFocus) {
+  ASSERT_TRUE(gtk_window_is_active(window())) << "the window manager did not activate the window";
+  EXPECT_EQ(invoke(view(), "flash_window", "{}"), "ok null");
+  EXPECT_FALSE(gtk_window_get_urgency_hint(window())) << "the active window must not ask for attention";
+
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(other), 200, 100);
+  gtk_widget_show(other);
+  gtk_window_present(GTK_WINDOW(other));
+  ASSERT_TRUE(spin_until([] { return !gtk_window_is_active(window()); }, 10s));
+  EXPECT_EQ(invoke(view(), "flash_window", "{}"), "ok null");
+  EXPECT_TRUE(gtk_window_get_urgency_hint(window()));
+
+  // Using the window again ends the request for attention.
+  gtk_widget_destroy(other);
+  gtk_window_present(window());
+  EXPECT_TRUE(spin_until([] { return gtk_window_is_active(window()); }, 10s));
+  EXPECT_TRUE(spin_until([] { return !gtk_window_get_urgency_hint(window()); }, 5s));
+}
+
+}  // namespace
+}  // namespace velmo::shell
