@@ -38,8 +38,10 @@ void register_desktop_commands(Core& core) {
     auto url = args.string("url");
     return [&core, url = std::move(url)]() -> asio::awaitable<Outcome> {
       if (!is_openable_url(url)) co_return Outcome::fail("Ungültiger Link");
-      auto error =
-          co_await run_blocking(core.runtime().blocking(), [url] { return platform::launch_default_for_uri(url); });
+      // The job is a named local: GCC 12 destroys the captures of a temporary
+      // lambda inside a co_await expression twice.
+      auto launch = [url] { return platform::launch_default_for_uri(url); };
+      auto error = co_await run_blocking(core.runtime().blocking(), std::move(launch));
       if (error) co_return Outcome::fail("Link konnte nicht geöffnet werden: " + *error);
       co_return Outcome::ok();
     };
@@ -47,8 +49,8 @@ void register_desktop_commands(Core& core) {
 
   core.commands().add("get_installed_fonts", [&core](Args&) -> Job {
     return [&core]() -> asio::awaitable<Outcome> {
-      auto families = co_await run_blocking(core.runtime().blocking(),
-                                            [] { return font_family_list(platform::font_family_names()); });
+      auto list = [] { return font_family_list(platform::font_family_names()); };
+      auto families = co_await run_blocking(core.runtime().blocking(), std::move(list));
       co_return Outcome::ok(Json(std::move(families)));
     };
   });

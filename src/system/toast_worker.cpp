@@ -34,7 +34,9 @@ asio::awaitable<void> ToastWorker::run() {
   asio::steady_timer spacing(co_await asio::this_coro::executor);
   while (auto pending = slot_.take()) {
     const auto started = std::chrono::steady_clock::now();
-    if (co_await present_bounded(toast_text(*pending)))
+    // A named value, not a temporary in the co_await: GCC 12 destroys those twice.
+    ToastText text = toast_text(*pending);
+    if (co_await present_bounded(std::move(text)))
       diagnostics_.record("Benachrichtigung", "Desktop-Meldung fehlgeschlagen.", true);
     spacing.expires_at(started + timing_.spacing);
     asio::error_code ignored;
