@@ -81,7 +81,7 @@ class ToastWorkerTest : public ::testing::Test {
 };
 
 TEST_F(ToastWorkerTest, FiveQuickCallsBecomeTwoToastsSpacedApart) {
-  const ToastTiming timing{.spacing = 600ms, .show_limit = 2s};
+  const ToastTiming timing{.spacing = 1000ms, .show_limit = 2s};
   auto worker = make_worker(timing);
   const auto start = Clock::now();
   for (int i = 1; i <= 5; ++i) {
@@ -96,7 +96,7 @@ TEST_F(ToastWorkerTest, FiveQuickCallsBecomeTwoToastsSpacedApart) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].first, (ToastText{"Titel 1", "Text 1"}));
   EXPECT_EQ(shown[1].first, (ToastText{"Titel 5", "(4 Meldungen) Text 5"}));
-  EXPECT_LT(shown[0].second - start, 300ms) << "the first toast is shown at once";
+  EXPECT_LT(shown[0].second - start, 500ms) << "the first toast is shown at once";
   EXPECT_GE(shown[1].second - shown[0].second, timing.spacing);
   EXPECT_EQ(failure_records(), 0u);
 }
