@@ -58,15 +58,11 @@ function routeTarget(target) {
   return name;
 }
 
-// Keys are computed once per line and remembered for when the line is dropped.
-const keys = new WeakMap();
+// Keys are computed once per line and kept on the record (under a symbol, so
+// they never show up in the record's own fields) for when the line is dropped.
+const KEY = Symbol('messageKey');
 function keyOf(msg) {
-  let key = keys.get(msg);
-  if (key === undefined) {
-    key = messageKey(msg);
-    keys.set(msg, key);
-  }
-  return key;
+  return (msg[KEY] ??= messageKey(msg));
 }
 
 function keySet(tab) {
