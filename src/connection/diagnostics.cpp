@@ -1,9 +1,12 @@
 #include "connection/diagnostics.hpp"
 
+#include "connection/debug_log.hpp"
+#include "storage/data_dir.hpp"
+
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 namespace velmo::connection {
 
@@ -29,16 +32,118 @@ std::string rfc3339_millis(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-Diagnostics::Diagnostics(EventSink& events, Clock clock) : events_(events), clock_(std::move(clock)) {}
+Diagnostics::Diagnostics(EventSink& events, Clock clock, DataDir data_dir, DebugTiming timing)
+    : events_(events), clock_(std::move(clock)), data_dir_(std::move(data_dir)), timing_(timing) {
+  if (!data_dir_) data_dir_ = [] { return storage::app_data_dir(storage::PathEnvironment::current()); };
+}
+
+Diagnostics::~Diagnostics() {
+  std::lock_guard switching(switch_mutex_);
+  std::shared_ptr<DebugQueue> queue;
+  std::thread writer;
+  {
+    std::lock_guard lock(mutex_);
+    debug_ = false;
+    ++generation_;
+    queue = std::move(debug_queue_);
+    writer = std::move(writer_);
+  }
+  stop_writer(std::move(queue), std::move(writer));
+}
+
+std::filesystem::path Diagnostics::log_path() const { return data_dir_() / "connection-debug.log"; }
 
 void Diagnostics::record(std::string_view phase, std::string_view message, bool error) {
   DiagnosticRecord rec{rfc3339_millis(clock_()), to_valid_utf8(phase), to_valid_utf8(message), error};
+  bool switched_off = false;
   {
     std::lock_guard lock(mutex_);
     if (ring_.size() == kRingSize) ring_.pop_front();
     ring_.push_back(rec);
+    // Never waits: a writer that falls behind costs the debug mode, not the caller.
+    if (debug_ && (!debug_queue_ || !debug_queue_->try_push(rec))) {
+      debug_ = false;
+      switched_off = true;
+    }
   }
+  if (switched_off) events_.emit("irc-debug-disabled", Json("Debugwarteschlange voll oder geschlossen."));
   events_.emit("irc-diagnostic", rec.to_json());
+}
+
+void Diagnostics::stop_writer(std::shared_ptr<DebugQueue> queue, std::thread writer) {
+  if (queue) queue->close();
+  if (writer.joinable()) writer.join();
+}
+
+std::optional<std::string> Diagnostics::start_writer() {
+  auto file = std::make_unique<DebugLogFile>();
+  if (auto error = file->open(log_path())) return error;
+  auto queue = std::make_shared<DebugQueue>(kDebugQueueSize);
+  std::lock_guard lock(mutex_);
+  const std::uint64_t generation = generation_;
+  writer_ = std::thread([this, queue, file = std::move(file), generation, timing = timing_]() mutable {
+    run_debug_writer(*queue, *file, timing, [this, generation](const std::string& error) {
+      bool current = false;
+      {
+        std::lock_guard lock(mutex_);
+        // A writer of an older session must not switch off a newer one.
+        if (generation_ == generation) {
+          current = true;
+          debug_ = false;
+        }
+      }
+      if (current) events_.emit("irc-debug-disabled", Json("Debugdatei nicht schreibbar: " + error));
+    });
+  });
+  debug_queue_ = std::move(queue);
+  debug_ = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> Diagnostics::set_debug(bool enabled) {
+  {
+    std::lock_guard switching(switch_mutex_);
+    std::shared_ptr<DebugQueue> queue;
+    std::thread writer;
+    {
+      std::lock_guard lock(mutex_);
+      debug_ = false;
+      ++generation_;
+      queue = std::move(debug_queue_);
+      writer = std::move(writer_);
+    }
+    stop_writer(std::move(queue), std::move(writer));
+    if (enabled)
+      if (auto error = start_writer()) return error;
+  }
+  // The first line of a new session's log.
+  record("Diagnose", enabled ? "Debugmodus eingeschaltet." : "Debugmodus ausgeschaltet.", false);
+  return std::nullopt;
+}
+
+std::optional<std::string> Diagnostics::clear() {
+  std::lock_guard switching(switch_mutex_);
+  bool was_on = false;
+  std::shared_ptr<DebugQueue> queue;
+  std::thread writer;
+  {
+    std::lock_guard lock(mutex_);
+    was_on = debug_;
+    debug_ = false;
+    ++generation_;
+    ring_.clear();
+    queue = std::move(debug_queue_);
+    writer = std::move(writer_);
+  }
+  stop_writer(std::move(queue), std::move(writer));
+  const auto log = log_path();
+  for (const auto& file : {log, debug_predecessor_path(log)}) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (ec) return ec.message();
+  }
+  if (was_on) return start_writer();
+  return std::nullopt;
 }
 
 void Diagnostics::log_line(std::string_view direction, std::string_view line) {
@@ -57,14 +162,13 @@ std::optional<std::string> masked_protocol_line(std::string_view direction, std:
   if (start == std::string_view::npos) return std::nullopt;
   line.remove_prefix(start);
   const std::string_view command = line.substr(0, line.find_first_of(" \t\r\n"));
-  static constexpr std::string_view kLogged[] = {"CAP",  "WHO",  "PING", "PONG", "PASS",   "NICK",    "USER",
-                                                 "JOIN", "PART", "QUIT", "MODE", "ERROR", "NOTICE", "PRIVMSG",
-                                                 "AUTHENTICATE"};
+  static constexpr std::string_view kLogged[] = {"CAP",  "WHO",   "PING",   "PONG",    "PASS",
+                                                 "NICK", "USER",  "JOIN",   "PART",    "QUIT",
+                                                 "MODE", "ERROR", "NOTICE", "PRIVMSG", "AUTHENTICATE"};
   const bool numeric = command.size() == 3 && std::isdigit(static_cast<unsigned char>(command[0])) &&
                        std::isdigit(static_cast<unsigned char>(command[1])) &&
                        std::isdigit(static_cast<unsigned char>(command[2]));
-  if (!numeric && std::find(std::begin(kLogged), std::end(kLogged), command) == std::end(kLogged))
-    return std::nullopt;
+  if (!numeric && std::find(std::begin(kLogged), std::end(kLogged), command) == std::end(kLogged)) return std::nullopt;
   return std::string(direction) + " " + std::string(command) + " (Inhalt ausgeblendet)";
 }
 

@@ -1,3 +1,4 @@
+#include "connection/diagnostics_commands.hpp"
 #include "core/core.hpp"
 #include "storage/config_store.hpp"
 #include "system/app_version.hpp"
@@ -9,6 +10,7 @@ void register_core_commands(Core& core) {
   system::register_version_commands(core.commands());
   system::register_desktop_commands(core);
   storage::register_config_commands(core.commands(), core.runtime(), core.config_store());
+  connection::register_diagnostics_commands(core.commands(), core.runtime(), core.diagnostics());
 }
 
 }  // namespace velmo
