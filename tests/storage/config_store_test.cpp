@@ -227,16 +227,28 @@ TEST(ConfigStore, KillDuringSavesNeverLeavesATornFile) {
   std::set<std::string> seen_rounds;
   std::mt19937 random(12345);
   for (int kill = 0; kill < 40; ++kill) {
+    // The child reports its first finished save, so that a slow machine still
+    // kills it in the middle of its loop and not before it started.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(ready[0]);
       auto store = p.store();
-      for (unsigned n = 0;; ++n) store.save(texts[n % texts.size()]);
+      for (unsigned n = 0;; ++n) {
+        store.save(texts[n % texts.size()]);
+        if (n == 0) ::close(ready[1]);
+      }
     }
+    ::close(ready[1]);
+    char byte;
+    (void)::read(ready[0], &byte, 1);  // returns at the child's close or death
+    ::close(ready[0]);
     ::usleep(std::uniform_int_distribution<unsigned>(0, 30000)(random));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    if (!fs::exists(p.config_file())) continue;  // killed before the first rename
+    ASSERT_TRUE(fs::exists(p.config_file()));
     const std::string file = test::read_text(p.config_file());
     ASSERT_EQ(file.find(kCanary), std::string::npos);
     const auto loaded = p.store().load();
