@@ -10,7 +10,12 @@ Core::Core(EventSink& events)
   register_core_commands(*this);
 }
 
-Core::~Core() { runtime_.stop(); }
+Core::~Core() {
+  runtime_.stop();
+  // The connection's channels belong to the runtime's services: release them
+  // while those still exist.
+  irc_state_.shutdown();
+}
 
 void Core::invoke(std::string_view command, const Json& args, CommandTable::Done done) {
   commands_.invoke(runtime_.io(), command, args, std::move(done));

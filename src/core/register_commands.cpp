@@ -1,6 +1,7 @@
 #include "connection/diagnostics_commands.hpp"
 #include "core/core.hpp"
 #include "storage/config_store.hpp"
+#include "irc/commands.hpp"
 #include "system/app_version.hpp"
 #include "system/desktop_commands.hpp"
 
@@ -11,6 +12,7 @@ void register_core_commands(Core& core) {
   system::register_desktop_commands(core);
   storage::register_config_commands(core.commands(), core.runtime(), core.config_store());
   connection::register_diagnostics_commands(core.commands(), core.runtime(), core.diagnostics());
+  irc::register_irc_commands(core);
 }
 
 }  // namespace velmo

@@ -1,12 +1,33 @@
 #include "irc/app_state.hpp"
 
+#include "irc/quit_slot.hpp"
+
+#include <asio/use_awaitable.hpp>
+
 namespace velmo::irc {
 
 bool AppState::try_offer_quit(const std::string& line) {
   std::unique_lock lock(connection_mutex_, std::try_to_lock);
-  if (!lock.owns_lock() || !connection_ || !connection_->offer_quit) return false;
-  connection_->offer_quit(line);
+  if (!lock.owns_lock() || !connection_ || !connection_->quit) return false;
+  connection_->quit->store(line);
   return true;
+}
+
+bool AppState::offer_quit(const std::string& line) {
+  std::lock_guard lock(connection_mutex_);
+  if (!connection_ || !connection_->quit) return false;
+  connection_->quit->store(line);
+  return true;
+}
+
+std::shared_ptr<ConnectionHandle> AppState::connection() {
+  std::lock_guard lock(connection_mutex_);
+  return connection_;
+}
+
+std::shared_ptr<ConnectionHandle> AppState::take_connection() {
+  std::lock_guard lock(connection_mutex_);
+  return std::move(connection_);
 }
 
 void AppState::set_connection(std::shared_ptr<ConnectionHandle> handle) {
@@ -14,9 +35,44 @@ void AppState::set_connection(std::shared_ptr<ConnectionHandle> handle) {
   connection_ = std::move(handle);
 }
 
-void AppState::clear_connection(const std::shared_ptr<ConnectionHandle>& handle) {
+std::shared_ptr<ConnectionHandle> AppState::take_connection_if(std::uint64_t id) {
   std::lock_guard lock(connection_mutex_);
-  if (connection_ == handle) connection_.reset();
+  if (!connection_ || connection_->id != id) return nullptr;
+  return std::move(connection_);
+}
+
+asio::awaitable<void> AppState::lock_connect() {
+  auto executor = co_await asio::this_coro::executor;
+  std::shared_ptr<asio::experimental::concurrent_channel<void(asio::error_code, int)>> gate;
+  {
+    std::lock_guard lock(connect_mutex_);
+    if (!connect_gate_)
+      connect_gate_ =
+          std::make_shared<asio::experimental::concurrent_channel<void(asio::error_code, int)>>(executor, 1);
+    gate = connect_gate_;
+  }
+  co_await gate->async_send(asio::error_code{}, 0, asio::use_awaitable);
+}
+
+void AppState::unlock_connect() {
+  std::lock_guard lock(connect_mutex_);
+  if (connect_gate_) connect_gate_->try_receive([](asio::error_code, int) {});
+}
+
+void AppState::shutdown() {
+  take_connection();
+  std::lock_guard lock(connect_mutex_);
+  connect_gate_.reset();
+}
+
+Timing AppState::timing() const {
+  std::lock_guard lock(timing_mutex_);
+  return timing_;
+}
+
+void AppState::set_timing(const Timing& timing) {
+  std::lock_guard lock(timing_mutex_);
+  timing_ = timing;
 }
 
 }  // namespace velmo::irc

@@ -1,17 +1,53 @@
 #pragma once
 
+#include "irc/timing.hpp"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace velmo::irc {
 
-// What the rest of the program may do with the running connection.
-struct ConnectionHandle {
-  // Places a QUIT line in the connection's quit slot; the session sends it next.
-  std::function<void(std::string line)> offer_quit;
+class QuitSlot;
+class ConnectionTask;
+
+// A value that is only reached under its own lock, held for one short update.
+template <class T>
+class Guarded {
+ public:
+  template <class F>
+  decltype(auto) with(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(value_);
+  }
+
+ private:
+  std::mutex mutex_;
+  T value_;
 };
+
+using OutboundChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::string)>;
+inline constexpr std::size_t kOutboundCapacity = 100;
+
+// What commands and the window may reach of the running connection.
+struct ConnectionHandle {
+  std::shared_ptr<OutboundChannel> outbound;
+  std::shared_ptr<ConnectionTask> task;
+  std::shared_ptr<QuitSlot> quit;
+  std::uint64_t id = 0;
+};
+
+// channel name as the server spelled it → nick → membership prefix ("" or one character)
+using ChannelMembers = std::map<std::string, std::map<std::string, std::string>>;
 
 // The process-wide IRC state. Each member sits behind its own lock, held briefly
 // and never across network input or output.
@@ -21,12 +57,47 @@ class AppState {
   // slot can be locked without waiting. Returns whether a connection took it.
   bool try_offer_quit(const std::string& line);
 
+  // Stores `line` in the current connection's quit slot; false without connection.
+  bool offer_quit(const std::string& line);
+
+  std::shared_ptr<ConnectionHandle> connection();
+  // Takes the handle out of the slot.
+  std::shared_ptr<ConnectionHandle> take_connection();
   void set_connection(std::shared_ptr<ConnectionHandle> handle);
-  void clear_connection(const std::shared_ptr<ConnectionHandle>& handle);
+  // Empties the slot only while it still holds connection `id`; returns whether it did.
+  std::shared_ptr<ConnectionHandle> take_connection_if(std::uint64_t id);
+
+  std::uint64_t next_connection_id() { return ++counter_; }
+  std::uint64_t current_connection_id() const { return current_id_.load(); }
+  void set_current_connection_id(std::uint64_t id) { current_id_.store(id); }
+
+  Guarded<ChannelMembers> members;
+  Guarded<std::set<std::string>> away;                   // lower-case nicks
+  Guarded<std::map<std::string, std::string>> hosts;     // lower-case nick → host
+  Guarded<std::map<std::string, std::string>> nickserv;  // lower-case nick → password
+  Guarded<std::set<std::string>> changed_channels;
+
+  // Serialises connect_irc calls: held from taking the new id until the new task runs.
+  asio::awaitable<void> lock_connect();
+  void unlock_connect();
+
+  // Drops the connection handle and the gate; the runtime has stopped.
+  void shutdown();
+
+  // Durations of the engine; tests shorten them before connecting.
+  Timing timing() const;
+  void set_timing(const Timing& timing);
 
  private:
   std::mutex connection_mutex_;
   std::shared_ptr<ConnectionHandle> connection_;
+  std::atomic<std::uint64_t> counter_{0};
+  std::atomic<std::uint64_t> current_id_{0};
+  std::mutex connect_mutex_;
+  // A channel of one slot used as an asynchronous mutex: a buffered value means "held".
+  std::shared_ptr<asio::experimental::concurrent_channel<void(asio::error_code, int)>> connect_gate_;
+  mutable std::mutex timing_mutex_;
+  Timing timing_;
 };
 
 }  // namespace velmo::irc

@@ -1,0 +1,16 @@
+#include "connection/endpoint.hpp"
+
+namespace velmo::connection {
+
+std::string endpoint_key(std::string_view host, std::uint16_t port) {
+  const auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!host.empty() && is_space(host.front())) host.remove_prefix(1);
+  while (!host.empty() && is_space(host.back())) host.remove_suffix(1);
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  std::string key = "[";
+  for (char c : host) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  key += "]:" + std::to_string(port);
+  return key;
+}
+
+}  // namespace velmo::connection

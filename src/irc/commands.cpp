@@ -1,0 +1,104 @@
+#include "irc/commands.hpp"
+
+#include "core/core.hpp"
+#include "irc/connection_task.hpp"
+#include "irc/outbound_text.hpp"
+#include "irc/quit_slot.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace velmo::irc {
+namespace {
+
+constexpr const char* kNotConnected = "Nicht mit dem Server verbunden";
+constexpr const char* kClosed = "Verbindung geschlossen";
+
+// A copy of the current connection's sender, taken under the slot lock.
+std::shared_ptr<OutboundChannel> current_sender(AppState& app) {
+  const auto handle = app.connection();
+  return handle ? handle->outbound : nullptr;
+}
+
+// Waits while the channel is full; fails once the connection has ended.
+asio::awaitable<bool> hand_over(OutboundChannel& channel, std::string line) {
+  auto [error] = co_await channel.async_send(asio::error_code{}, std::move(line),
+                                             asio::experimental::as_tuple(asio::use_awaitable));
+  co_return !error;
+}
+
+std::map<std::string, std::string> lower_keys(const std::map<std::string, std::string>& in) {
+  std::map<std::string, std::string> out;
+  for (const auto& [nick, password] : in) out[ascii_lower(nick)] = password;
+  return out;
+}
+
+}  // namespace
+
+void register_irc_commands(Core& core) {
+  CommandTable& table = core.commands();
+
+  table.add("connect_irc", [&core](Args& args) -> Job {
+    const Json object = args.object("config");
+    std::optional<IrcConfig> config;
+    if (!args.error()) {
+      auto decoded = decode_irc_config(object);
+      if (auto* reason = std::get_if<std::string>(&decoded))
+        args.reject("config", *reason);
+      else
+        config = std::get<IrcConfig>(std::move(decoded));
+    }
+    return [&core, config = std::move(config)]() -> asio::awaitable<Outcome> {
+      auto failure =
+          co_await connect_irc(core.runtime().io(), core.irc_state(), core.diagnostics(), core.events(), *config);
+      co_return failure ? Outcome::fail(*failure) : Outcome::ok();
+    };
+  });
+
+  table.add("disconnect_irc", [&core](Args&) -> Job {
+    return [&core]() -> asio::awaitable<Outcome> {
+      core.irc_state().offer_quit(std::string(kDefaultQuitLine));
+      co_return Outcome::ok();
+    };
+  });
+
+  table.add("send_irc_raw", [&core](Args& args) -> Job {
+    std::string line = args.string("line");
+    return [&core, line = std::move(line)]() -> asio::awaitable<Outcome> {
+      const std::string_view word = first_word(line);
+      // QUIT never queues behind chat lines: it goes to the quit slot, as given.
+      if (word.size() == 4 && ascii_lower(word) == "quit") {
+        core.irc_state().offer_quit(line);
+        co_return Outcome::ok();
+      }
+      if (word.empty()) co_return Outcome::ok();
+      const auto sender = current_sender(core.irc_state());
+      if (!sender) co_return Outcome::fail(kNotConnected);
+      if (!co_await hand_over(*sender, line)) co_return Outcome::fail(kClosed);
+      co_return Outcome::ok();
+    };
+  });
+
+  table.add("send_irc_message", [&core](Args& args) -> Job {
+    std::string target = args.string("target");
+    std::string text = args.string("text");
+    return [&core, target = std::move(target), text = std::move(text)]() -> asio::awaitable<Outcome> {
+      if (!is_valid_target(target)) co_return Outcome::fail("Ungültiges Ziel");
+      const auto sender = current_sender(core.irc_state());
+      if (!sender) co_return Outcome::fail(kNotConnected);
+      for (auto& piece : message_pieces(text, piece_size_for(target)))
+        if (!co_await hand_over(*sender, "PRIVMSG " + target + " :" + piece)) co_return Outcome::fail(kClosed);
+      co_return Outcome::ok();
+    };
+  });
+
+  table.add("set_nickserv_passwords", [&core](Args& args) -> Job {
+    auto passwords = lower_keys(args.string_map("passwords"));
+    return [&core, passwords = std::move(passwords)]() mutable -> asio::awaitable<Outcome> {
+      core.irc_state().nickserv.with([&](auto& map) { map.swap(passwords); });
+      co_return Outcome::ok();
+    };
+  });
+}
+
+}  // namespace velmo::irc

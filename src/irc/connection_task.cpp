@@ -1,0 +1,349 @@
+#include "irc/connection_task.hpp"
+
+#include "connection/transport.hpp"
+#include "irc/events.hpp"
+#include "irc/line_codec.hpp"
+#include "irc/quit_slot.hpp"
+#include "irc/session_logic.hpp"
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <array>
+
+namespace velmo::irc {
+
+using namespace asio::experimental::awaitable_operators;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto kUse = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr const char* kAborted = "Verbindungsaufbau abgebrochen.";
+
+std::int64_t wall_now() { return to_millis(WallClock::now()); }
+
+}  // namespace
+
+// What the session's cooperating loops share. They all run on the task's strand,
+// so none of this needs a lock.
+struct SessionRun {
+  SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, connection::ByteStream& stream)
+      : logic(logic), stream(stream), writer_wake(ex), sender_wake(ex), room_wake(ex) {}
+
+  SessionLogic& logic;
+  connection::ByteStream& stream;
+  asio::steady_timer writer_wake;  // a timer that never fires on its own: cancel() wakes its waiter
+  asio::steady_timer sender_wake;
+  asio::steady_timer room_wake;
+
+  void wake_all() {
+    if (!logic.outbox().empty()) writer_wake.cancel();
+    if (logic.send_tick_enabled()) sender_wake.cancel();
+    if (!logic.general_queue_full()) room_wake.cancel();
+  }
+};
+
+namespace {
+
+asio::awaitable<void> wait_for_wake(asio::steady_timer& timer) {
+  timer.expires_at(SteadyClock::time_point::max());
+  co_await timer.async_wait(kUse);
+}
+
+asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  co_await timer.async_wait(kUse);
+}
+
+}  // namespace
+
+ConnectionTask::ConnectionTask(asio::strand<asio::io_context::executor_type> strand, Inputs inputs, AppState& app,
+                               connection::Diagnostics& diagnostics, EventSink& events)
+    : strand_(strand),
+      in_(std::move(inputs)),
+      app_(app),
+      diagnostics_(diagnostics),
+      sink_(events),
+      host_text_(in_.config.host + ":" + std::to_string(in_.config.port)),
+      last_nick_(in_.config.nick),
+      done_(strand, 1) {}
+
+void ConnectionTask::start() {
+  auto self = shared_from_this();
+  asio::co_spawn(strand_, run(), asio::bind_cancellation_slot(cancel_signal_.slot(), [self](std::exception_ptr) {
+                   self->done_.try_send(asio::error_code{}, 0);
+                 }));
+}
+
+void ConnectionTask::cancel() {
+  silenced_.store(true);
+  asio::post(strand_, [self = shared_from_this()] { self->cancel_signal_.emit(asio::cancellation_type::terminal); });
+}
+
+asio::awaitable<void> ConnectionTask::wait_end() { co_await done_.async_receive(kUse); }
+
+asio::awaitable<void> ConnectionTask::run() {
+  EventEmitter events(sink_, in_.id, silenced_);
+  try {
+    const std::string& nick = in_.config.nick;
+    events.status(false, true, nick, host_text_);
+    events.system(
+        kServerTab,
+        "Verbinde mit " + host_text_ + " als '" + nick + "' (SSL: " + (in_.config.use_ssl ? "true" : "false") + ")...",
+        wall_now());
+    const connection::ConnectLimits limits{in_.timing.resolve_limit, in_.timing.tcp_attempt_limit,
+                                           in_.timing.tls_handshake_limit};
+    std::deque<std::string> kept;
+    auto outcome =
+        co_await (connection::open_stream(in_.config.host, in_.config.port, in_.config.use_ssl, limits, diagnostics_) ||
+                  watch_during_connect(kept));
+    // The operator flattens the step's own variant: stream, step error, abort text.
+    std::string failure;
+    std::unique_ptr<connection::ByteStream> stream;
+    if (outcome.index() == 0)
+      stream = std::get<0>(std::move(outcome));
+    else if (outcome.index() == 1)
+      failure = std::get<1>(std::move(outcome));
+    else
+      failure = std::get<2>(std::move(outcome));
+    if (silenced_) co_return;
+    if (!stream) {
+      diagnostics_.record("Fehler", failure, true);
+      events.system(kServerTab, "❌ " + failure, wall_now());
+    } else {
+      co_await run_session(std::move(stream), std::move(kept));
+    }
+  } catch (const std::exception& e) {
+    // Cancellation surfaces as an exception at the next wait; a replaced task ends silently.
+    if (silenced_) co_return;
+    diagnostics_.record("IRC", std::string("Interner Fehler: ") + e.what(), true);
+  }
+  if (!silenced_) end_of_connection();
+}
+
+asio::awaitable<std::string> ConnectionTask::watch_during_connect(std::deque<std::string>& kept) {
+  while (true) {
+    if (kept.size() >= kOutboundCapacity) {
+      co_await in_.quit->wait();
+      co_return kAborted;
+    }
+    auto woke = co_await (in_.quit->wait() || in_.outbound->async_receive(kUse));
+    if (woke.index() == 0) co_return kAborted;
+    auto [error, line] = std::get<1>(std::move(woke));
+    if (error) co_return kAborted;  // the channel was closed
+    kept.push_back(std::move(line));
+  }
+}
+
+asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::ByteStream> stream,
+                                                  std::deque<std::string> kept) {
+  EventEmitter events(sink_, in_.id, silenced_);
+  SessionSettings settings;
+  settings.nick = in_.config.nick;
+  settings.host_text = host_text_;
+  settings.channel_list = trim_ascii_space(in_.config.channel);
+  for (const auto& [channel, key] : in_.config.channel_keys) settings.channel_keys[ascii_lower(channel)] = key;
+  settings.password = in_.config.password;
+  SessionLogic logic(std::move(settings), app_, diagnostics_, events, in_.timing, SteadyClock::now());
+
+  std::string registration;
+  for (const auto& line : logic.registration_lines()) append_wire_line(registration, line);
+  auto written = co_await (stream->write_all(asio::buffer(registration)) || sleep_for(in_.timing.write_limit));
+  asio::error_code error = written.index() == 0 ? std::get<0>(written) : asio::error::timed_out;
+  if (error) {
+    const std::string text = written.index() == 1 ? "IRC write timed out" : error.message();
+    diagnostics_.record("IRC", "IRC-Anmeldung konnte nicht gesendet werden: " + text, true);
+    stream->close();
+    co_return;
+  }
+  logic.start(SteadyClock::now());
+  for (auto& line : kept) logic.on_page_line(std::move(line));
+
+  SessionRun s(strand_, logic, *stream);
+  co_await (read_loop(s) || write_loop(s) || quit_loop(s) || outbound_loop(s) || send_loop(s) || member_loop(s) ||
+            deadline_loop(s) || keepalive_loop(s) || who_loop(s));
+  last_nick_ = logic.nick();
+  stream->close();
+}
+
+asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
+  std::array<char, 8192> buffer;
+  LineSplitter splitter;
+  while (true) {
+    auto [error, n] = co_await s.stream.read_some(asio::buffer(buffer));
+    if (error == asio::error::operation_aborted) co_return;  // another source ended the session
+    if (error == asio::error::eof) {
+      diagnostics_.record("IRC", "Server hat die Verbindung geschlossen.", true);
+      co_return;
+    }
+    if (error) {
+      diagnostics_.record("IRC", "Lesefehler: " + error.message(), true);
+      co_return;
+    }
+    const auto now = SteadyClock::now();
+    const std::int64_t wall = wall_now();
+    const bool fits = splitter.feed(std::string_view(buffer.data(), n),
+                                    [&](std::string_view line) { s.logic.on_line(line, now, wall); });
+    s.wake_all();
+    if (!fits) {
+      diagnostics_.record("IRC", "Lesefehler: IRC line exceeds byte limit", true);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
+  std::string batch;
+  while (true) {
+    while (s.logic.outbox().empty()) co_await wait_for_wake(s.writer_wake);
+    batch.clear();
+    bool quit = false, page_pong = false;
+    auto& outbox = s.logic.outbox();
+    while (!outbox.empty() && !quit) {
+      Outgoing next = std::move(outbox.front());
+      outbox.pop_front();
+      append_wire_line(batch, next.line);
+      quit = next.kind == WriteKind::quit;
+      page_pong |= next.kind == WriteKind::page_pong;
+    }
+    auto written = co_await (s.stream.write_all(asio::buffer(batch)) || sleep_for(in_.timing.write_limit));
+    const bool timed_out = written.index() == 1;
+    const asio::error_code error = timed_out ? asio::error::timed_out : std::get<0>(written);
+    if (quit) co_return;  // the session ends after the quit line, written or not
+    if (error) {
+      if (page_pong)
+        diagnostics_.record(
+            "IRC", "Schreibfehler: " + (timed_out ? std::string("IRC write timed out") : error.message()), true);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> ConnectionTask::quit_loop(SessionRun& s) {
+  co_await in_.quit->wait();
+  s.logic.on_quit(in_.quit->take());
+  s.writer_wake.cancel();
+  // The writer ends the session once the quit line is out.
+  asio::steady_timer forever(strand_, SteadyClock::time_point::max());
+  co_await forever.async_wait(asio::use_awaitable);
+}
+
+asio::awaitable<void> ConnectionTask::outbound_loop(SessionRun& s) {
+  while (true) {
+    while (s.logic.general_queue_full()) co_await wait_for_wake(s.room_wake);
+    auto [error, line] = co_await in_.outbound->async_receive(kUse);
+    if (error) co_return;  // every sender is gone
+    s.logic.on_page_line(std::move(line));
+    s.wake_all();
+  }
+}
+
+asio::awaitable<void> ConnectionTask::send_loop(SessionRun& s) {
+  while (true) {
+    if (!s.logic.send_tick_enabled()) {
+      co_await wait_for_wake(s.sender_wake);
+      continue;
+    }
+    s.logic.on_send_tick(SteadyClock::now());
+    s.wake_all();
+    co_await sleep_for(in_.timing.send_tick);
+  }
+}
+
+asio::awaitable<void> ConnectionTask::member_loop(SessionRun& s) {
+  while (true) {
+    co_await sleep_for(in_.timing.member_tick);
+    s.logic.on_member_tick();
+  }
+}
+
+asio::awaitable<void> ConnectionTask::deadline_loop(SessionRun& s) {
+  asio::steady_timer timer(strand_);
+  while (true) {
+    timer.expires_at(s.logic.deadline());
+    co_await timer.async_wait(kUse);
+    if (SteadyClock::now() >= s.logic.deadline()) {
+      s.logic.on_deadline(wall_now());
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> ConnectionTask::keepalive_loop(SessionRun& s) {
+  while (true) {
+    co_await sleep_for(in_.timing.keepalive_tick);
+    s.logic.on_keepalive(SteadyClock::now(), wall_now());
+    s.wake_all();
+  }
+}
+
+asio::awaitable<void> ConnectionTask::who_loop(SessionRun& s) {
+  while (true) {
+    co_await sleep_for(in_.timing.who_tick);
+    s.logic.on_who_tick();
+    s.wake_all();
+  }
+}
+
+void ConnectionTask::end_of_connection() {
+  const auto own = app_.take_connection_if(in_.id);
+  if (!own) return;  // replaced or already ended: nothing to clear or report
+  if (own->outbound) own->outbound->close();
+  app_.members.with([](auto& members) { members.clear(); });
+  app_.away.with([](auto& away) { away.clear(); });
+  app_.hosts.with([](auto& hosts) { hosts.clear(); });
+  diagnostics_.record("Getrennt", "Verbindung beendet.", false);
+  EventEmitter events(sink_, in_.id, silenced_);
+  events.status(false, false, last_nick_, host_text_);
+  events.system(kServerTab, "Verbindung zum IRC-Server getrennt.", wall_now());
+}
+
+asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, AppState& app,
+                                                        connection::Diagnostics& diagnostics, EventSink& events,
+                                                        IrcConfig config) {
+  config.host = trim_ascii_space(config.host);
+  if (config.host.empty() || config.port == 0) co_return "Ungültiger Host oder Port";
+  config.nick = sanitize_nick(config.nick, static_cast<std::uint64_t>(wall_now()));
+
+  auto strand = asio::make_strand(io);
+  auto outbound = std::make_shared<OutboundChannel>(strand, kOutboundCapacity);
+
+  co_await app.lock_connect();
+  struct Unlock {
+    AppState& app;
+    ~Unlock() { app.unlock_connect(); }
+  } unlock{app};
+
+  const std::uint64_t id = app.next_connection_id();
+  if (auto old = app.take_connection()) {
+    old->task->cancel();
+    co_await old->task->wait_end();
+    if (old->outbound) old->outbound->close();
+  }
+  app.members.with([](auto& v) { v.clear(); });
+  app.away.with([](auto& v) { v.clear(); });
+  app.hosts.with([](auto& v) { v.clear(); });
+  app.changed_channels.with([](auto& v) { v.clear(); });
+  app.set_current_connection_id(id);
+  std::map<std::string, std::string> passwords;
+  for (const auto& [nick, password] : config.nickserv_passwords) passwords[ascii_lower(nick)] = password;
+  app.nickserv.with([&](auto& map) { map.swap(passwords); });
+
+  auto handle = std::make_shared<ConnectionHandle>();
+  handle->outbound = outbound;
+  handle->quit = std::make_shared<QuitSlot>(strand);
+  handle->id = id;
+  ConnectionTask::Inputs inputs{std::move(config), id, outbound, handle->quit, app.timing()};
+  handle->task = std::make_shared<ConnectionTask>(strand, std::move(inputs), app, diagnostics, events);
+  app.set_connection(handle);
+  handle->task->start();
+  co_return std::nullopt;
+}
+
+}  // namespace velmo::irc

@@ -1,0 +1,352 @@
+// Who is in which channel: JOIN, PART, QUIT, NICK, KICK, MODE, the NAMES and WHO
+// replies, the 005 mode tables, and the batched member-list events.
+#include "irc/irc_config.hpp"
+#include "irc/session_logic.hpp"
+
+#include <algorithm>
+
+namespace velmo::irc {
+namespace {
+
+bool in_any_channel(const ChannelMembers& members, std::string_view nick) {
+  const std::string key(nick);
+  for (const auto& [channel, nicks] : members)
+    if (nicks.count(key)) return true;
+  return false;
+}
+
+}  // namespace
+
+int SessionLogic::prefix_rank(std::string_view prefix) const {
+  if (prefix.empty()) return 0;
+  const std::size_t pos = prefix_chars_.find(prefix[0]);
+  return pos == std::string::npos ? 0 : static_cast<int>(prefix_chars_.size() - pos);
+}
+
+void SessionLogic::drop_hosts_not_in_channels() {
+  std::set<std::string> present;
+  app_.members.with([&](ChannelMembers& members) {
+    for (const auto& [channel, nicks] : members)
+      for (const auto& [nick, prefix] : nicks) present.insert(ascii_lower(nick));
+  });
+  app_.hosts.with([&](auto& hosts) { std::erase_if(hosts, [&](const auto& e) { return !present.count(e.first); }); });
+}
+
+void SessionLogic::drop_host_if_gone(std::string_view nick) {
+  const bool present = app_.members.with([&](ChannelMembers& members) { return in_any_channel(members, nick); });
+  if (!present) app_.hosts.with([&](auto& hosts) { hosts.erase(ascii_lower(nick)); });
+}
+
+void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
+  const std::string channel(line.param(0));
+  if (channel.empty()) return;
+  const std::string nick(line.source_nick());
+  const bool own = is_own(nick);
+  app_.members.with([&](ChannelMembers& members) {
+    auto& entry = members[channel];
+    if (own) entry.clear();
+    entry[nick] = "";
+  });
+  if (own) events_.joined(channel);
+  events_.system(channel, "→ " + nick + " hat " + channel + " betreten.", wall);
+  if (!own && !line.source_host().empty())
+    app_.hosts.with([&](auto& hosts) { hosts[ascii_lower(nick)] = std::string(line.source_host()); });
+  mark_changed(channel);
+}
+
+void SessionLogic::on_part(const IrcLine& line, std::int64_t wall) {
+  const std::string channel(line.param(0));
+  if (channel.empty()) return;
+  const std::string nick(line.source_nick());
+  if (is_own(nick)) {
+    app_.members.with([&](ChannelMembers& members) { members.erase(channel); });
+    events_.parted(channel);
+    drop_hosts_not_in_channels();
+    return;
+  }
+  app_.members.with([&](ChannelMembers& members) {
+    if (const auto it = members.find(channel); it != members.end()) it->second.erase(nick);
+  });
+  events_.system(channel, "← " + nick + " hat " + channel + " verlassen.", wall);
+  drop_host_if_gone(nick);
+  mark_changed(channel);
+}
+
+void SessionLogic::on_quit_of(const IrcLine& line, std::int64_t wall) {
+  const std::string nick(line.source_nick());
+  const std::string lower = ascii_lower(nick);
+  const std::string_view reason = line.last();
+  app_.away.with([&](auto& away) { away.erase(lower); });
+  app_.hosts.with([&](auto& hosts) { hosts.erase(lower); });
+  std::vector<std::string> channels;
+  app_.members.with([&](ChannelMembers& members) {
+    for (auto& [channel, nicks] : members)
+      if (nicks.erase(nick)) channels.push_back(channel);
+  });
+  const std::string text = reason.empty() ? "← " + nick + " hat IRC verlassen."
+                                          : "← " + nick + " hat IRC verlassen (" + std::string(reason) + ").";
+  for (const auto& channel : channels) {
+    events_.system(channel, text, wall);
+    mark_changed(channel);
+  }
+}
+
+void SessionLogic::on_nick(const IrcLine& line, std::int64_t wall) {
+  const std::string new_nick(line.param(0));
+  if (new_nick.empty()) return;
+  const std::string old_nick(line.source_nick());
+  const bool own = is_own(old_nick);
+  if (own) {
+    nick_ = new_nick;
+    events_.status(true, false, nick_, settings_.host_text);
+    identify(true, wall);
+  }
+  const std::string old_lower = ascii_lower(old_nick), new_lower = ascii_lower(new_nick);
+  app_.away.with([&](auto& away) {
+    if (away.erase(old_lower)) away.insert(new_lower);
+  });
+  std::vector<std::string> channels;
+  app_.members.with([&](ChannelMembers& members) {
+    for (auto& [channel, nicks] : members) {
+      const auto it = nicks.find(old_nick);
+      if (it == nicks.end()) continue;
+      std::string prefix = std::move(it->second);
+      nicks.erase(it);
+      nicks[new_nick] = std::move(prefix);
+      channels.push_back(channel);
+    }
+  });
+  if (channels.empty() && own) channels.emplace_back(kServerTab);
+  if (!own && !line.source_host().empty()) {
+    app_.hosts.with([&](auto& hosts) {
+      const auto it = hosts.find(old_lower);
+      if (it == hosts.end()) return;
+      std::string host = std::move(it->second);
+      hosts.erase(it);
+      hosts[new_lower] = std::move(host);
+    });
+  }
+  const std::string text = "* " + old_nick + " ist jetzt bekannt als " + new_nick;
+  for (const auto& channel : channels) {
+    events_.system(channel, text, wall);
+    mark_changed(channel);
+  }
+}
+
+void SessionLogic::on_kick(const IrcLine& line, std::int64_t wall) {
+  const std::string channel(line.param(0));
+  const std::string victim(line.param(1));
+  if (channel.empty() || victim.empty()) return;
+  const std::string_view reason = line.params.size() >= 3 ? line.last() : std::string_view();
+  const std::string sender(line.source_nick());
+  const bool own = is_own(victim);
+  app_.members.with([&](ChannelMembers& members) {
+    if (own)
+      members[channel].clear();
+    else if (const auto it = members.find(channel); it != members.end())
+      it->second.erase(victim);
+  });
+  events_.system(channel,
+                 reason.empty() ? "⚡ " + victim + " wurde von " + sender + " gekickt."
+                                : "⚡ " + victim + " wurde von " + sender + " gekickt (" + std::string(reason) + ").",
+                 wall);
+  if (own)
+    drop_hosts_not_in_channels();
+  else
+    drop_host_if_gone(victim);
+  mark_changed(channel);
+}
+
+void SessionLogic::on_mode(const IrcLine& line, std::int64_t wall) {
+  const std::string channel(line.param(0));
+  if (!(channel.starts_with('#') || channel.starts_with('&')) || line.params.size() < 2) return;
+  const std::string_view modes = line.params[1];
+  std::size_t next_arg = 2;
+  bool adding = true, changed = false;
+  for (const char mode : modes) {
+    if (mode == '+' || mode == '-') {
+      adding = mode == '+';
+      continue;
+    }
+    const std::size_t prefix_index = prefix_modes_.find(mode);
+    if (prefix_index != std::string::npos) {
+      if (next_arg >= line.params.size()) continue;
+      const std::string target(line.params[next_arg++]);
+      const std::string prefix(1, prefix_chars_[prefix_index]);
+      app_.members.with([&](ChannelMembers& members) {
+        const auto ch = members.find(channel);
+        if (ch == members.end()) return;
+        const auto member = ch->second.find(target);
+        if (member == ch->second.end()) return;
+        if (adding && prefix_rank(prefix) > prefix_rank(member->second)) {
+          member->second = prefix;
+          changed = true;
+        } else if (!adding && member->second == prefix) {
+          member->second.clear();
+          changed = true;
+        }
+      });
+    } else if (list_modes_.find(mode) != std::string::npos || param_modes_.find(mode) != std::string::npos ||
+               (adding && set_param_modes_.find(mode) != std::string::npos)) {
+      if (next_arg < line.params.size()) ++next_arg;
+    }
+  }
+  std::string_view sender = line.has_prefix ? line.source_nick() : std::string_view();
+  if (sender.empty()) sender = "Server";
+  std::string text = "* " + std::string(sender) + " setzt Modus";
+  for (std::size_t i = 1; i < line.params.size(); ++i) {
+    text += ' ';
+    text += line.params[i];
+  }
+  events_.system(channel, text, wall);
+  if (changed) mark_changed(channel);
+}
+
+void SessionLogic::on_isupport(const IrcLine& line) {
+  for (std::size_t i = 1; i < line.params.size(); ++i) {
+    const std::string_view token = line.params[i];
+    if (token.starts_with("PREFIX=(")) {
+      const std::string_view body = token.substr(8);
+      const std::size_t close = body.find(')');
+      if (close == std::string_view::npos || close == 0) continue;
+      const std::string_view modes = body.substr(0, close), chars = body.substr(close + 1);
+      if (modes.size() != chars.size()) continue;
+      prefix_modes_ = modes;
+      prefix_chars_ = chars;
+    } else if (token.starts_with("CHANMODES=")) {
+      std::vector<std::string_view> lists;
+      std::string_view rest = token.substr(10);
+      while (true) {
+        const std::size_t comma = rest.find(',');
+        lists.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
+      if (lists.size() != 4) continue;
+      list_modes_ = lists[0];
+      param_modes_ = lists[1];
+      set_param_modes_ = lists[2];
+      flag_modes_ = lists[3];
+    }
+  }
+}
+
+void SessionLogic::on_names_reply(const IrcLine& line) {
+  const std::string channel(line.param(2));
+  const bool fresh = names_in_progress_.insert(channel).second;
+  app_.members.with([&](ChannelMembers& members) {
+    auto& entry = members[channel];
+    if (fresh) entry.clear();
+    std::string_view names = line.param(3);
+    while (!names.empty()) {
+      const std::size_t space = names.find(' ');
+      std::string_view name = names.substr(0, space);
+      names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+      std::size_t strip = 0;
+      int best = 0;
+      char best_char = 0;
+      while (strip < name.size() && prefix_chars_.find(name[strip]) != std::string::npos) {
+        const int rank = prefix_rank(name.substr(strip, 1));
+        if (rank > best) {
+          best = rank;
+          best_char = name[strip];
+        }
+        ++strip;
+      }
+      name.remove_prefix(strip);
+      if (name.empty()) continue;
+      entry[std::string(name)] = best_char ? std::string(1, best_char) : std::string();
+    }
+  });
+}
+
+void SessionLogic::on_names_end(const IrcLine& line) {
+  const std::string channel(line.param(1));
+  names_in_progress_.erase(channel);
+  mark_changed(channel);
+  if ((channel.starts_with('#') || channel.starts_with('&')) && push_protocol("WHO " + channel))
+    who_pending_.insert(channel);
+}
+
+void SessionLogic::on_who_reply(const IrcLine& line) {
+  const std::string nick(line.param(5));
+  const std::string lower = ascii_lower(nick);
+  const bool away = line.params.size() > 6 && line.params[6].starts_with('G');
+  bool changed = app_.away.with([&](auto& set) { return away ? set.insert(lower).second : set.erase(lower) > 0; });
+  const std::string_view host = line.param(3);
+  if (!host.empty() && !is_own(nick)) {
+    changed |= app_.hosts.with([&](auto& hosts) {
+      auto& stored = hosts[lower];
+      if (stored == host) return false;
+      stored = host;
+      return true;
+    });
+  }
+  if (changed) who_changed_ = true;
+}
+
+void SessionLogic::on_who_end(const IrcLine& line) {
+  who_pending_.erase(std::string(line.param(1)));
+  if (!who_changed_) return;
+  who_changed_ = false;
+  std::vector<std::string> channels;
+  app_.members.with([&](ChannelMembers& members) {
+    for (const auto& [channel, nicks] : members) channels.push_back(channel);
+  });
+  for (const auto& channel : channels) mark_changed(channel);
+}
+
+void SessionLogic::on_member_tick() {
+  struct User {
+    std::string nick, prefix, host;
+    bool away;
+  };
+  std::set<std::string> changed;
+  app_.changed_channels.with([&](auto& set) { changed.swap(set); });
+  for (const auto& channel : changed) {
+    std::vector<User> users;
+    bool known = false;
+    // Always in this order: away set, user hosts, channel members.
+    app_.away.with([&](auto& away) {
+      app_.hosts.with([&](auto& hosts) {
+        app_.members.with([&](ChannelMembers& members) {
+          const auto it = members.find(channel);
+          if (it == members.end()) return;
+          known = true;
+          users.reserve(it->second.size());
+          for (const auto& [nick, prefix] : it->second) {
+            const std::string lower = ascii_lower(nick);
+            const auto host = hosts.find(lower);
+            users.push_back({nick, prefix, host == hosts.end() ? std::string() : host->second, away.count(lower) > 0});
+          }
+        });
+      });
+    });
+    if (!known) continue;
+    Json list = Json::array();
+    for (auto& user : users) {
+      Json entry = Json::object();
+      entry["nick"] = std::move(user.nick);
+      entry["prefix"] = std::move(user.prefix);
+      entry["away"] = user.away;
+      entry["host"] = std::move(user.host);
+      list.push_back(std::move(entry));
+    }
+    events_.names(channel, std::move(list));
+  }
+}
+
+void SessionLogic::on_who_tick() {
+  if (!registered_) return;
+  std::vector<std::string> channels;
+  app_.members.with([&](ChannelMembers& members) {
+    for (const auto& [channel, nicks] : members) channels.push_back(channel);
+  });
+  who_pending_.clear();
+  for (const auto& channel : channels) {
+    if (!push_protocol("WHO " + channel)) break;
+    who_pending_.insert(channel);
+  }
+}
+
+}  // namespace velmo::irc

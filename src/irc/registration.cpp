@@ -1,0 +1,153 @@
+// Registration and upkeep: capability negotiation, welcome, nick collisions,
+// NickServ identification, keepalive answers and CTCP replies.
+#include "irc/irc_config.hpp"
+#include "irc/session_logic.hpp"
+#include "velmo/build_settings.hpp"
+
+#include <ctime>
+
+namespace velmo::irc {
+
+void SessionLogic::on_cap(const IrcLine& line) {
+  const std::string_view sub = line.param(1);
+  if (sub == "LS") {
+    std::string_view names = line.last();
+    while (!names.empty()) {
+      const std::size_t space = names.find(' ');
+      std::string_view name = names.substr(0, space);
+      name = name.substr(0, name.find('='));
+      if (name == "server-time") server_time_offered_ = true;
+      if (space == std::string_view::npos) break;
+      names.remove_prefix(space + 1);
+    }
+    // "CAP * LS * :names" announces more lines; answer only after the last one.
+    if (line.params.size() >= 4 && line.param(2) == "*") return;
+    write_direct(server_time_offered_ ? "CAP REQ :server-time" : "CAP END");
+  } else if (sub == "ACK" || sub == "NAK") {
+    write_direct("CAP END");
+  }
+}
+
+void SessionLogic::on_welcome(const IrcLine& line, std::int64_t wall) {
+  diagnostics_.record("Angemeldet", "IRC-Anmeldung erfolgreich (001).", false);
+  registered_ = true;
+  if (!line.param(0).empty()) nick_ = line.param(0);
+  events_.status(true, false, nick_, settings_.host_text);
+  identify(true, wall);
+  std::string_view list = settings_.channel_list;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string channel = trim_ascii_space(list.substr(0, comma));
+    if (!channel.empty()) {
+      const auto key = settings_.channel_keys.find(ascii_lower(channel));
+      if (key != settings_.channel_keys.end() && !key->second.empty())
+        write_direct("JOIN " + channel + " " + key->second);
+      else
+        write_direct("JOIN " + channel);
+    }
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  if (!settings_.channel_list.empty())
+    events_.system(kServerTab,
+                   "✓ Willkommen! Angemeldet als '" + nick_ + "'. Betrete " + settings_.channel_list + "...", wall);
+  else
+    events_.system(kServerTab, "✓ Willkommen! Angemeldet als '" + nick_ + "'.", wall);
+}
+
+void SessionLogic::on_nick_in_use(const IrcLine& line, std::int64_t wall) {
+  if (!registered_ && nick_.size() <= 29) {
+    const std::string next = nick_ + "_";
+    events_.system(kServerTab, "⚠️ Nickname bereits vergeben. Probiere '" + next + "'...", wall, "notice");
+    if (push_protocol("NICK " + next)) nick_ = next;
+    return;
+  }
+  events_.system(kServerTab, "⚠️ Nickname '" + std::string(line.param(1)) + "' ist bereits vergeben.", wall,
+                 "notice");
+}
+
+void SessionLogic::on_pong(const IrcLine& line, std::int64_t wall) {
+  static constexpr std::string_view kToken = "velmoirc_";
+  const std::string_view token = line.last();
+  if (!token.starts_with(kToken)) return;
+  const std::string_view digits = token.substr(kToken.size());
+  if (digits.empty() || digits.size() > 19) return;
+  std::uint64_t sent = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return;
+    sent = sent * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  const std::int64_t diff = wall - static_cast<std::int64_t>(sent);
+  events_.ping(diff < 1 ? 0 : diff);
+}
+
+void SessionLogic::identify(bool reset, std::int64_t wall) {
+  const std::string key = ascii_lower(nick_);
+  const std::optional<std::string> password = app_.nickserv.with([&](auto& map) -> std::optional<std::string> {
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+  });
+  if (!password) return;
+  int& attempts = identify_attempts_[key];
+  if (reset) attempts = 0;
+  if (attempts >= 2) return;
+  ++attempts;
+  write_direct("PRIVMSG NickServ :IDENTIFY " + *password);
+  events_.system(kServerTab, "🔒 Auto-Identify für Nick '" + nick_ + "' an NickServ gesendet.", wall);
+}
+
+void SessionLogic::on_ctcp_request(const IrcLine& line, std::string_view tab, std::string_view text,
+                                   std::int64_t wall) {
+  text.remove_prefix(1);
+  if (text.ends_with('\x01')) text.remove_suffix(1);
+  const std::size_t space = text.find(' ');
+  const std::string command = [&] {
+    std::string c(text.substr(0, space));
+    for (char& ch : c)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return c;
+  }();
+  const std::string_view args = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  if (command == "ACTION") {
+    bool has_time = false, has_msgid = false;
+    const std::string_view time = line.tag("time", &has_time);
+    const std::string_view msgid = line.tag("msgid", &has_msgid);
+    events_.message(tab, line.source_nick(), args, "action", wall, has_time ? parse_server_time(time) : std::nullopt,
+                    has_msgid ? std::optional<std::string_view>(msgid) : std::nullopt);
+    return;
+  }
+  if (command != "PING" && command != "TIME" && command != "VERSION") return;
+  // Replies are rate limited twice, so a CTCP flood from many nicks cannot make
+  // the client flood the server (and get it disconnected).
+  const Instant now = now_;
+  if (!protocol_.empty() || !reply_bucket_.has_token(now) || !send_bucket_.has_token(now)) return;
+  reply_bucket_.try_take(now);
+  send_bucket_.try_take(now);
+  const std::string head = "NOTICE " + std::string(line.source_nick()) + " :\x01";
+  if (command == "PING")
+    write_direct(head + "PING " + std::string(args) + "\x01");
+  else if (command == "TIME")
+    write_direct(head + "TIME " + rfc2822_local(wall) + "\x01");
+  else
+    write_direct(head + "VERSION " + std::string(settings::kProductName) + " " + std::string(settings::kVersion) +
+                 " - " + std::string(settings::kSiteName) + " Client\x01");
+}
+
+std::string rfc2822_local(std::int64_t millis) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const long offset = local.tm_gmtoff / 60;
+  const long magnitude = offset < 0 ? -offset : offset;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", kDays[local.tm_wday], local.tm_mday,
+                kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  return text;
+}
+
+}  // namespace velmo::irc

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "connection/diagnostics.hpp"
+#include "irc/app_state.hpp"
+#include "irc/events.hpp"
+#include "irc/line_codec.hpp"
+#include "irc/timing.hpp"
+#include "irc/token_bucket.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::irc {
+
+// What the session needs of the connection settings, already cleaned up.
+struct SessionSettings {
+  std::string nick;                                 // sanitised
+  std::string host_text;                            // "{host}:{port}"
+  std::string channel_list;                         // trimmed `channel`
+  std::map<std::string, std::string> channel_keys;  // lower-case channel → key
+  std::optional<std::string> password;
+};
+
+// How a failed write of a line is reported.
+enum class WriteKind {
+  queued,     // from the queues, a PING, a direct reply: the session just ends
+  page_pong,  // a PONG from the page: "Schreibfehler: {error}" first
+  quit,       // the quit line: the failure is ignored, the session ends anyway
+};
+
+struct Outgoing {
+  std::string line;
+  WriteKind kind = WriteKind::queued;
+};
+
+// The IRC session as plain logic over plain data: registration, dispatch of every
+// received line into state changes and events, the queues, the buckets, the
+// ticks and the deadlines. It never touches a socket; the connection task feeds it
+// lines and clock readings and writes out whatever it leaves in the outbox.
+class SessionLogic {
+ public:
+  using Instant = std::chrono::steady_clock::time_point;
+  static constexpr std::size_t kProtocolQueueCapacity = 200;
+  static constexpr std::size_t kGeneralQueueCapacity = 200;
+
+  SessionLogic(SessionSettings settings, AppState& app, connection::Diagnostics& diagnostics, EventEmitter& events,
+               const Timing& timing, Instant now);
+
+  // The registration lines, in order; their command words go to the protocol log.
+  std::vector<std::string> registration_lines();
+  // Registration lines are out: the deadlines and ticks count from now.
+  void start(Instant now);
+
+  // One received line (as read, LF included, any bytes).
+  void on_line(std::string_view raw, Instant now, std::int64_t wall_millis);
+  // One line from the page's outbound channel.
+  void on_page_line(std::string line);
+  bool send_tick_enabled() const;
+  void on_send_tick(Instant now);
+  void on_member_tick();
+  void on_keepalive(Instant now, std::int64_t wall_millis);
+  void on_who_tick();
+  Instant deadline() const;
+  // The deadline passed: reports the time-out and ends the session.
+  void on_deadline(std::int64_t wall_millis);
+  // The quit line replaces everything still waiting.
+  void on_quit(std::string line);
+
+  bool push_protocol(std::string line);
+  bool general_queue_full() const { return general_.size() >= kGeneralQueueCapacity; }
+  std::size_t general_queue_size() const { return general_.size(); }
+  std::size_t protocol_queue_size() const { return protocol_.size(); }
+
+  std::deque<Outgoing>& outbox() { return outbox_; }
+  bool ended() const { return ended_; }
+  bool registered() const { return registered_; }
+  const std::string& nick() const { return nick_; }
+  const std::string& host_text() const { return settings_.host_text; }
+
+ private:
+  void dispatch(const IrcLine& line, Instant now, std::int64_t wall);
+  void dispatch_numeric(const IrcLine& line, int numeric, std::int64_t wall);
+  void show_numeric(const IrcLine& line, int numeric, std::int64_t wall);
+
+  // Registration and upkeep.
+  void on_cap(const IrcLine& line);
+  void on_welcome(const IrcLine& line, std::int64_t wall);
+  void on_nick_in_use(const IrcLine& line, std::int64_t wall);
+  void on_pong(const IrcLine& line, std::int64_t wall);
+  void identify(bool reset, std::int64_t wall);
+  void on_ctcp_request(const IrcLine& line, std::string_view tab, std::string_view text, std::int64_t wall);
+
+  // Chat and membership.
+  void on_privmsg(const IrcLine& line, std::int64_t wall);
+  void on_notice(const IrcLine& line, std::int64_t wall);
+  void on_join(const IrcLine& line, std::int64_t wall);
+  void on_part(const IrcLine& line, std::int64_t wall);
+  void on_quit_of(const IrcLine& line, std::int64_t wall);
+  void on_nick(const IrcLine& line, std::int64_t wall);
+  void on_kick(const IrcLine& line, std::int64_t wall);
+  void on_mode(const IrcLine& line, std::int64_t wall);
+  void on_topic(const IrcLine& line, std::int64_t wall);
+  void on_isupport(const IrcLine& line);
+  void on_names_reply(const IrcLine& line);
+  void on_names_end(const IrcLine& line);
+  void on_who_reply(const IrcLine& line);
+  void on_who_end(const IrcLine& line);
+
+  void write_direct(std::string line) { outbox_.push_back({std::move(line), WriteKind::queued}); }
+  void mark_changed(std::string_view channel);
+  bool is_own(std::string_view nick) const;
+  // Rank of a prefix character: 0 for none, higher for higher-ranking prefixes.
+  int prefix_rank(std::string_view prefix) const;
+  void drop_hosts_not_in_channels();
+  void drop_host_if_gone(std::string_view nick);
+
+  SessionSettings settings_;
+  AppState& app_;
+  connection::Diagnostics& diagnostics_;
+  EventEmitter& events_;
+  const Timing& timing_;
+
+  std::string nick_;
+  bool registered_ = false;
+  bool ended_ = false;
+  bool server_time_offered_ = false;
+  Instant session_start_;
+  Instant last_receive_;
+  Instant now_;  // the clock reading of the line being dispatched
+  std::map<std::string, int> identify_attempts_;
+
+  std::deque<std::string> general_;
+  std::deque<std::string> protocol_;
+  std::deque<Outgoing> outbox_;
+  TokenBucket send_bucket_;
+  TokenBucket reply_bucket_;
+
+  std::string prefix_modes_ = "qaohv";
+  std::string prefix_chars_ = "~&@%+";
+  std::string list_modes_ = "beI";
+  std::string param_modes_ = "k";
+  std::string set_param_modes_ = "l";
+  std::string flag_modes_ = "imnpst";
+
+  std::set<std::string, std::less<>> names_in_progress_;
+  std::set<std::string, std::less<>> who_pending_;
+  bool who_changed_ = false;
+
+  IrcLine parsed_;
+  std::string decoded_;
+};
+
+// "Sun, 13 Dec 2026 03:30:00 +0100" in the local time zone, always in English.
+std::string rfc2822_local(std::int64_t millis);
+
+}  // namespace velmo::irc

@@ -1,0 +1,65 @@
+// The engine against a real inspircd on loopback, driven by a second user.
+#include "engine_fixture.hpp"
+#include "support/irc_peers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+TEST(Inspircd, ConnectJoinChatAndDisconnect) {
+  Inspircd server;
+  Engine engine;
+  ASSERT_FALSE(engine.call("connect_irc", Engine::config(server.port(), "Velmo", "#garten")).failed());
+  EXPECT_TRUE(engine.wait_event("irc-status", {{"connection_id", 1},
+                                               {"connected", false},
+                                               {"connecting", true},
+                                               {"nick", "Velmo"},
+                                               {"host", "127.0.0.1:" + std::to_string(server.port())}}));
+  EXPECT_TRUE(
+      engine.wait_text("Verbinde mit 127.0.0.1:" + std::to_string(server.port()) + " als 'Velmo' (SSL: false)..."));
+  ASSERT_TRUE(engine.wait_event("irc-channel-joined", {{"channel", "#garten"}, {"connection_id", 1}}));
+  EXPECT_TRUE(engine.wait_event("irc-status", {{"connected", true}, {"connecting", false}, {"nick", "Velmo"}}));
+  EXPECT_TRUE(engine.wait_text("✓ Willkommen! Angemeldet als 'Velmo'. Betrete #garten..."));
+  EXPECT_TRUE(engine.wait_diagnostic("IRC-Anmeldung erfolgreich (001)."));
+
+  IrcUser bob(server.port(), "bob");
+  bob.send("JOIN #garten");
+  EXPECT_TRUE(engine.wait_event(
+      "irc-message",
+      {{"channel", "#garten"}, {"nick", nullptr}, {"text", "→ bob hat #garten betreten."}, {"type", "system"}}));
+  // Both members arrive in one batched list; the channel's creator holds "@".
+  EXPECT_TRUE(engine.wait_event("irc-names", {{"channel", "#garten"}}));
+  EXPECT_TRUE(engine.sink.wait_for([](const auto& events) {
+    for (const auto& [event, payload] : events)
+      if (event == "irc-names" && payload["users"].size() == 2) {
+        for (const auto& user : payload["users"])
+          if (user["nick"] == "Velmo" && user["prefix"] == "@" && user["away"] == false) return true;
+      }
+    return false;
+  }));
+
+  bob.send("PRIVMSG #garten :hallo velmo");
+  ASSERT_TRUE(engine.wait_event(
+      "irc-message", {{"channel", "#garten"}, {"nick", "bob"}, {"text", "hallo velmo"}, {"type", "normal"}}));
+  for (const auto& payload : engine.sink.payloads("irc-message"))
+    if (payload["text"] == "hallo velmo") EXPECT_TRUE(payload.contains("ts")) << payload.dump();
+
+  bob.send("PRIVMSG velmo :privat");
+  EXPECT_TRUE(engine.wait_event("irc-message", {{"channel", "bob"}, {"nick", "bob"}, {"text", "privat"}}));
+
+  ASSERT_FALSE(engine.call("send_irc_message", {{"target", "#garten"}, {"text", "hi bob\r\nzweite Zeile"}}).failed());
+  EXPECT_TRUE(bob.expect("PRIVMSG #garten :hi bob"));
+  EXPECT_TRUE(bob.expect("PRIVMSG #garten :zweite Zeile"));
+
+  ASSERT_FALSE(engine.call("disconnect_irc").failed());
+  EXPECT_TRUE(bob.expect("QUIT :Client beendet"));
+  EXPECT_TRUE(engine.wait_diagnostic("Verbindung beendet."));
+  EXPECT_TRUE(engine.wait_event("irc-status", {{"connected", false}, {"connecting", false}, {"nick", "Velmo"}}));
+  EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+  EXPECT_EQ(engine.call("send_irc_message", {{"target", "#garten"}, {"text", "x"}}).error(),
+            "Nicht mit dem Server verbunden");
+}
+
+}  // namespace
+}  // namespace velmo::test
