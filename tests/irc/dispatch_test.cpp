@@ -1,0 +1,254 @@
+#include "session_harness.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(Dispatch, ChatLinesBecomeMessagesWithTimeAndId) {
+  SessionHarness h;
+  h.welcome();
+  h.feed("@time=1970-01-01T00:00:01.500Z;msgid=abc :bob!b@h PRIVMSG #garten :hallo");
+  h.feed("@msgid=;time=1969-12-31T23:59:59Z :bob!b@h PRIVMSG ME :privat");
+  h.feed("@time=garbage :bob!b@h PRIVMSG #garten :x");
+  h.feed("@time=9999-99-99T99:99:99Z :bob!b@h PRIVMSG #garten :y");
+  h.feed(":bob!b@h PRIVMSG #garten :\x01" "ACTION winkt\x01");
+  const auto m = h.messages();
+  ASSERT_EQ(m.size(), 5u);
+  EXPECT_EQ(m[0]["ts"], 1500);
+  EXPECT_EQ(m[0]["msgid"], "abc");
+  EXPECT_EQ(m[0]["time"], irc::local_hour_minute(1500));
+  EXPECT_EQ(m[0]["nick"], "bob");
+  EXPECT_EQ(m[0]["type"], "normal");
+  EXPECT_EQ(m[1]["channel"], "bob");  // a private line goes to the sender's tab
+  EXPECT_FALSE(m[1].contains("ts"));
+  EXPECT_EQ(m[1]["msgid"], "");
+  EXPECT_EQ(m[1]["time"], irc::local_hour_minute(SessionHarness::kWall));
+  EXPECT_FALSE(m[2].contains("ts"));
+  EXPECT_FALSE(m[3].contains("ts"));
+  EXPECT_EQ(m[4]["type"], "action");
+  EXPECT_EQ(m[4]["text"], "winkt");
+  EXPECT_EQ(dump_json(m[2]), R"({"connection_id":7,"channel":"#garten","nick":"bob","text":"x","time":")" +
+                                 irc::local_hour_minute(SessionHarness::kWall) + R"(","type":"normal"})");
+}
+
+TEST(Dispatch, ServerTimeParsing) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"1970-01-01T00:00:01.500Z", 1500},
+      {"2026-01-31T18:05:09.123Z", 1769882709123},
+      {"2026-01-31T19:05:09.1+01:00", 1769882709100},
+      {"2026-01-31T18:05:09Z", 1769882709000},
+      {"1969-12-31T23:59:59.999Z", std::nullopt},
+      {"2026-02-30T00:00:00Z", std::nullopt},
+      {"2026-01-31T18:05:09", std::nullopt},
+      {"", std::nullopt},
+      {"2026-01-31T18:05:09.Z", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(irc::parse_server_time(text), want) << text;
+}
+
+TEST(Dispatch, NoticesAndCtcpVersionAnswers) {
+  SessionHarness h;
+  h.welcome();
+  h.feed("NOTICE * :*** Looking up your hostname");
+  h.feed(":srv NOTICE #garten :\x01kanal\x01");
+  h.feed(":bob!b@h NOTICE me :\x01VERSION HexChat 2.16\x07 \x01");
+  h.feed(":eve!e@h NOTICE me :\x01version\x01");
+  const auto m = h.messages();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0]["nick"], "*");
+  EXPECT_EQ(m[0]["channel"], "*server*");
+  EXPECT_EQ(m[0]["type"], "notice");
+  EXPECT_EQ(m[1]["channel"], "#garten");
+  EXPECT_EQ(m[1]["text"], "kanal");
+  const auto versions = h.sink.payloads("irc-ctcp-version");
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(dump_json(versions[0]), R"({"nick":"bob","version":"HexChat 2.16","connection_id":7})");
+  EXPECT_EQ(versions[1]["version"], "");
+}
+
+TEST(Dispatch, CtcpRepliesRespectBothBuckets) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":bob!b@h PRIVMSG me :\x01VERSION\x01");
+  h.feed(":eve!e@h PRIVMSG me :\x01VERSION\x01", h.now + std::chrono::seconds(1));
+  auto lines = h.drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "NOTICE bob :\x01VERSION VelmoChat 0.3.26 - VelmoChat.de Client\x01");
+  h.feed(":eve!e@h PRIVMSG me :\x01PING 123\x01", h.now + std::chrono::seconds(3));
+  EXPECT_THAT(h.drain(), ElementsAre("NOTICE eve :\x01PING 123\x01"));
+  // Not while the engine's own lines wait.
+  ASSERT_TRUE(h.logic.push_protocol("WHO #x"));
+  h.feed(":eve!e@h PRIVMSG me :\x01PING 456\x01", h.now + std::chrono::seconds(6));
+  EXPECT_THAT(h.drain(), IsEmpty());
+  h.logic.on_send_tick(h.now + std::chrono::seconds(6));
+  h.drain();
+  h.feed(":eve!e@h PRIVMSG me :\x01TIME\x01", h.now + std::chrono::seconds(9));
+  lines = h.drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::MatchesRegex("NOTICE eve :\x01TIME [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} "
+                                                "[0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}\x01"));
+  h.feed(":eve!e@h PRIVMSG me :\x01" "FINGER\x01", h.now + std::chrono::seconds(20));
+  EXPECT_THAT(h.drain(), IsEmpty());
+  EXPECT_THAT(h.messages(), IsEmpty());
+}
+
+TEST(Dispatch, NamesBatchAndPrefixes) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":s 353 me = #c :@+alice +bob");
+  h.feed(":s 353 me = #c :~carol %dave");
+  h.feed(":s 353 me = #c :erin");
+  EXPECT_THAT(h.sink.payloads("irc-names"), IsEmpty());
+  h.feed(":s 366 me #c :End of /NAMES list.");
+  EXPECT_THAT(h.drain(), IsEmpty());
+  h.logic.on_send_tick(h.now);
+  EXPECT_THAT(h.drain(), ElementsAre("WHO #c"));
+  h.logic.on_member_tick();
+  const auto names = h.sink.payloads("irc-names");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(dump_json(names[0]),
+            R"({"connection_id":7,"channel":"#c","users":[)"
+            R"({"nick":"alice","prefix":"@","away":false,"host":""},{"nick":"bob","prefix":"+","away":false,"host":""},)"
+            R"({"nick":"carol","prefix":"~","away":false,"host":""},{"nick":"dave","prefix":"%","away":false,"host":""},)"
+            R"({"nick":"erin","prefix":"","away":false,"host":""}]})");
+  h.logic.on_member_tick();
+  EXPECT_EQ(h.sink.payloads("irc-names").size(), 1u);  // nothing changed since
+
+  // A fresh NAMES reply replaces the list.
+  h.feed(":s 353 me = #c :zed");
+  h.feed(":s 366 me #c :End");
+  h.logic.on_member_tick();
+  EXPECT_EQ(h.sink.payloads("irc-names").back()["users"].size(), 1u);
+}
+
+TEST(Dispatch, ModeChangesPrefixes) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":s 353 me = #c :@alice bob carol");
+  h.feed(":s 366 me #c :End");
+  h.feed(":op!o@h MODE #c +v-k+l alice key 10");
+  h.feed(":op!o@h MODE #c +bo ban!*@* bob");
+  h.feed(":op!o@h MODE #c -o alice");
+  h.feed("MODE #c +v carol");
+  h.feed(":op!o@h MODE me +i");
+  h.feed(":op!o@h MODE #c +");
+  h.feed(":op!o@h MODE #c +l");
+  h.feed(":op!o@h MODE #c " + std::string(1000, 'o') + " bob");
+  h.logic.on_member_tick();
+  const auto users = h.sink.payloads("irc-names").back()["users"];
+  std::map<std::string, std::string> prefixes;
+  for (const auto& u : users) prefixes[u["nick"]] = u["prefix"];
+  EXPECT_EQ(prefixes["alice"], "");  // -o clears, it does not fall back to +
+  EXPECT_EQ(prefixes["bob"], "@");
+  EXPECT_EQ(prefixes["carol"], "+");
+  const auto texts = h.texts("#c");
+  EXPECT_EQ(texts[0], "* op setzt Modus +v-k+l alice key 10");
+  EXPECT_EQ(texts[3], "* Server setzt Modus +v carol");
+}
+
+TEST(Dispatch, IsupportTables) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":s 005 me PREFIX=(ov)@ CHANMODES=a,b :are supported by this server");
+  h.feed(":s 353 me = #c :~alice");
+  h.feed(":s 366 me #c :End");
+  h.logic.on_member_tick();
+  EXPECT_EQ(h.sink.payloads("irc-names").back()["users"][0]["prefix"], "~");  // defaults kept
+  h.feed(":s 005 me PREFIX=(ov)@+ CHANMODES=b,k,l,imnpst :are supported");
+  h.feed(":s 353 me = #d :~alice +bob");
+  h.feed(":s 366 me #d :End");
+  h.logic.on_member_tick();
+  const auto users = h.sink.payloads("irc-names").back()["users"];
+  EXPECT_EQ(dump_json(users), R"([{"nick":"bob","prefix":"+","away":false,"host":""},)"
+                              R"({"nick":"~alice","prefix":"","away":false,"host":""}])");
+  EXPECT_EQ(h.texts("*server*").back(), "are supported");
+}
+
+TEST(Dispatch, MembershipLines) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":me!u@host JOIN #a");
+  h.feed(":me!u@host JOIN :#b");
+  h.feed(":bob!b@bob.host JOIN #a");
+  h.feed(":bob!b@bob.host JOIN #b");
+  h.feed(":carol!c@carol.host JOIN #a");
+  h.feed(":bob!b@bob.host NICK robert");
+  h.feed(":robert!b@bob.host QUIT :Ping timeout");
+  h.feed(":carol!c@carol.host PART #a :bye");
+  h.feed(":op!o@h KICK #b me :raus");
+  h.feed(":op!o@h KICK #a ghost");
+  h.feed(":op!o@h TOPIC #a :Neues Thema");
+  h.feed(":me!u@host PART #a");
+  h.feed(":me!u@host NICK newme");
+  EXPECT_THAT(h.texts("#a"), ElementsAre("→ me hat #a betreten.", "→ bob hat #a betreten.", "→ carol hat #a betreten.",
+                                         "* bob ist jetzt bekannt als robert", "← robert hat IRC verlassen (Ping timeout).",
+                                         "← carol hat #a verlassen.", "⚡ ghost wurde von op gekickt.",
+                                         "* op hat das Thema geändert: Neues Thema"));
+  EXPECT_THAT(h.texts("#b"),
+              ElementsAre("→ me hat #b betreten.", "→ bob hat #b betreten.", "* bob ist jetzt bekannt als robert",
+                          "← robert hat IRC verlassen (Ping timeout).", "⚡ me wurde von op gekickt (raus)."));
+  EXPECT_THAT(h.texts("*server*").back(), "* me ist jetzt bekannt als newme");
+  EXPECT_EQ(h.sink.payloads("irc-channel-joined").size(), 2u);
+  ASSERT_EQ(h.sink.payloads("irc-channel-parted").size(), 1u);
+  EXPECT_EQ(dump_json(h.sink.payloads("irc-channel-parted")[0]), R"({"channel":"#a","connection_id":7})");
+  EXPECT_EQ(dump_json(h.sink.payloads("irc-topic")[0]), R"({"connection_id":7,"channel":"#a","topic":"Neues Thema"})");
+  // A kicked channel stays known but empty; the parted one is gone; no host is left over.
+  h.app.members.with([](auto& members) {
+    EXPECT_EQ(members.count("#a"), 0u);
+    ASSERT_EQ(members.count("#b"), 1u);
+    EXPECT_TRUE(members["#b"].empty());
+  });
+  h.app.hosts.with([](auto& hosts) { EXPECT_TRUE(hosts.empty()); });
+  EXPECT_EQ(h.logic.nick(), "newme");
+}
+
+TEST(Dispatch, WhoRepliesSetAwayAndHosts) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":s 353 me = #c :me alice bob");
+  h.feed(":s 366 me #c :End");
+  h.logic.on_member_tick();
+  h.logic.on_send_tick(h.now);
+  ASSERT_THAT(h.drain(), ElementsAre("WHO #c"));
+  h.feed(":s 352 me #c ~a alice.host s alice G :0 Alice");
+  h.feed(":s 352 me #c ~b bob.host s bob H :0 Bob");
+  h.feed(":s 352 me #c ~m me.host s me H :0 Me");
+  h.feed(":s 352 me #other ~x x.host s x H :0 X");  // not asked for: shown
+  h.feed(":s 315 me #c :End of /WHO list.");
+  h.logic.on_member_tick();
+  const auto users = h.sink.payloads("irc-names").back()["users"];
+  EXPECT_EQ(dump_json(users), R"([{"nick":"alice","prefix":"","away":true,"host":"alice.host"},)"
+                              R"({"nick":"bob","prefix":"","away":false,"host":"bob.host"},)"
+                              R"({"nick":"me","prefix":"","away":false,"host":""}])");
+  EXPECT_EQ(h.texts("*server*").back(), "0 X");
+
+  h.logic.on_who_tick();
+  h.logic.on_send_tick(h.now + std::chrono::seconds(10));
+  EXPECT_THAT(h.drain(), ElementsAre("WHO #c"));
+}
+
+TEST(Dispatch, NumericsInTheServerTab) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":s 421 me FOO :Unknown command");
+  h.feed(":s 251 me :There are 3 users");
+  h.feed(":s 333 me #c alice 1700000000");
+  h.feed(":s 332 me #c :Das Thema");
+  h.feed(":s 999 me :");
+  h.feed(":s ABC me :ignored");
+  h.feed(":s 12 me :ignored too");
+  const auto m = h.messages();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0]["type"], "notice");
+  EXPECT_EQ(m[1]["type"], "system");
+  EXPECT_EQ(m[2]["text"], "#c alice 1700000000");
+  EXPECT_EQ(h.sink.payloads("irc-topic")[0]["topic"], "Das Thema");
+}
+
+}  // namespace
+}  // namespace velmo::test

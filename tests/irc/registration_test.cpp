@@ -1,0 +1,153 @@
+#include "session_harness.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(Registration, LinesWithAndWithoutPassword) {
+  SessionHarness plain;
+  EXPECT_THAT(plain.logic.registration_lines(),
+              ElementsAre("CAP LS 302", "NICK me", "USER me 0 * :VelmoChat Client"));
+  auto s = SessionHarness::settings("[]");
+  s.password = "";
+  SessionHarness empty_password(s);
+  EXPECT_THAT(empty_password.logic.registration_lines(),
+              ElementsAre("CAP LS 302", "NICK []", "USER velmouser 0 * :VelmoChat Client"));
+  s.password = "geheim";
+  SessionHarness with_password(s);
+  EXPECT_THAT(with_password.logic.registration_lines(),
+              ElementsAre("PASS geheim", "CAP LS 302", "NICK []", "USER velmouser 0 * :VelmoChat Client"));
+  // Only the diagnostic text reaches the record; the password never does.
+  for (const auto& text : with_password.diagnostic_texts()) EXPECT_EQ(text.find("geheim"), std::string::npos);
+}
+
+TEST(Registration, CapabilityNegotiation) {
+  SessionHarness h;
+  h.feed(":s CAP * LS * :multi-prefix sasl=PLAIN");
+  EXPECT_THAT(h.drain(), IsEmpty());
+  h.feed(":s CAP * LS :server-time=x away-notify");
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time"));
+  h.feed(":s CAP me ACK :server-time");
+  EXPECT_THAT(h.drain(), ElementsAre("CAP END"));
+
+  SessionHarness without;
+  without.feed(":s CAP * LS :multi-prefix");
+  EXPECT_THAT(without.drain(), ElementsAre("CAP END"));
+  without.feed(":s CAP me NAK :whatever");
+  EXPECT_THAT(without.drain(), ElementsAre("CAP END"));
+}
+
+TEST(Registration, WelcomeJoinsWithKeysAndTakesTheServersNick) {
+  auto s = SessionHarness::settings("me", " #garten, #Geheim ,, #x ");
+  s.channel_list = "#garten, #Geheim ,, #x";
+  s.channel_keys = {{"#geheim", "schluessel"}, {"#x", ""}};
+  SessionHarness h(s);
+  h.feed(":s 001 Me_ :Welcome");
+  EXPECT_THAT(h.drain(), ElementsAre("JOIN #garten", "JOIN #Geheim schluessel", "JOIN #x"));
+  EXPECT_EQ(h.logic.nick(), "Me_");
+  ASSERT_EQ(h.sink.payloads("irc-status").size(), 1u);
+  EXPECT_EQ(dump_json(h.sink.payloads("irc-status")[0]),
+            R"({"connection_id":7,"connected":true,"connecting":false,"nick":"Me_","host":"irc.example:6697"})");
+  EXPECT_THAT(h.texts("*server*"), ElementsAre("✓ Willkommen! Angemeldet als 'Me_'. Betrete #garten, #Geheim ,, #x..."));
+
+  SessionHarness no_channels;
+  no_channels.feed(":s 001 me :Welcome");
+  EXPECT_THAT(no_channels.texts(), ElementsAre("✓ Willkommen! Angemeldet als 'me'."));
+}
+
+TEST(Registration, NickCollisionRetriesUntilThirtyBytes) {
+  SessionHarness h(SessionHarness::settings("anna"));
+  for (int i = 0; i < 40; ++i) h.feed(":s 433 * " + h.logic.nick() + " :Nickname is already in use");
+  EXPECT_EQ(h.logic.nick(), "anna" + std::string(26, '_'));
+  EXPECT_EQ(h.logic.protocol_queue_size(), 26u);
+  const auto texts = h.texts("*server*");
+  EXPECT_EQ(texts.front(), "⚠️ Nickname bereits vergeben. Probiere 'anna_'...");
+  EXPECT_EQ(texts.back(), "⚠️ Nickname '" + h.logic.nick() + "' ist bereits vergeben.");
+  EXPECT_EQ(h.messages().back()["type"], "notice");
+  EXPECT_EQ(h.diagnostic_texts().back(), "Nickname ist bereits belegt (433).");
+
+  SessionHarness registered;
+  registered.welcome();
+  registered.feed(":s 433 me other :Nickname is already in use");
+  EXPECT_EQ(registered.logic.protocol_queue_size(), 0u);
+  EXPECT_EQ(registered.texts().back(), "⚠️ Nickname 'other' ist bereits vergeben.");
+}
+
+TEST(Registration, NickServIdentification) {
+  SessionHarness h;
+  h.app.nickserv.with([](auto& m) { m["me"] = "pw"; });
+  h.feed(":s 001 me :Welcome");
+  EXPECT_THAT(h.drain(), ElementsAre("PRIVMSG NickServ :IDENTIFY pw"));
+  EXPECT_EQ(h.texts().front(), "🔒 Auto-Identify für Nick 'me' an NickServ gesendet.");
+  h.feed(":NickServ!s@services NOTICE me :This nickname is registered. Please IDENTIFY.");
+  EXPECT_THAT(h.drain(), ElementsAre("PRIVMSG NickServ :IDENTIFY pw"));
+  h.feed(":nickserv!s@services NOTICE me :Bitte identifizieren");
+  EXPECT_THAT(h.drain(), IsEmpty());
+  // The prompt itself is still shown.
+  EXPECT_EQ(h.texts().back(), "Bitte identifizieren");
+  // An own nick change identifies again, with a fresh counter.
+  h.app.nickserv.with([](auto& m) { m["other"] = "pw2"; });
+  h.feed(":me!u@h NICK other");
+  EXPECT_THAT(h.drain(), ElementsAre("PRIVMSG NickServ :IDENTIFY pw2"));
+  h.feed(":NickServ!s@services NOTICE other :unrelated text");
+  EXPECT_THAT(h.drain(), IsEmpty());
+  h.feed(":NickServX!s@services NOTICE other :please identify");
+  EXPECT_THAT(h.drain(), IsEmpty());
+}
+
+TEST(Registration, PingPongAndKeepalive) {
+  SessionHarness h;
+  h.feed("PING :abc def");
+  h.feed("PING");
+  EXPECT_THAT(h.drain(), ElementsAre("PONG :abc def", "PONG :"));
+  h.feed(":s PONG s :velmoirc_" + std::to_string(SessionHarness::kWall - 42));
+  h.feed(":s PONG s :velmoirc_" + std::to_string(SessionHarness::kWall + 5));
+  h.feed(":s PONG s :velmoirc_12x");
+  h.feed(":s PONG s :other");
+  const auto pings = h.sink.payloads("irc-ping");
+  ASSERT_EQ(pings.size(), 2u);
+  EXPECT_EQ(dump_json(pings[0]), R"({"connection_id":7,"ping_ms":42})");
+  EXPECT_EQ(pings[1]["ping_ms"], 0);
+
+  h.logic.on_keepalive(h.now, SessionHarness::kWall);
+  EXPECT_THAT(h.drain(), IsEmpty());  // not registered yet
+  h.welcome();
+  h.logic.on_keepalive(h.now, SessionHarness::kWall);
+  EXPECT_THAT(h.drain(), ElementsAre("PING velmoirc_" + std::to_string(SessionHarness::kWall)));
+}
+
+TEST(Registration, Deadlines) {
+  SessionHarness h;
+  EXPECT_EQ(h.logic.deadline(), h.t0 + h.timing.registration_deadline);
+  h.logic.on_deadline(SessionHarness::kWall);
+  EXPECT_TRUE(h.logic.ended());
+  EXPECT_EQ(h.texts().back(), "Zeitüberschreitung: der Server hat die Anmeldung nicht bestätigt.");
+  EXPECT_EQ(h.diagnostic_texts().back(), "Zeitüberschreitung: der Server hat die Anmeldung nicht bestätigt.");
+
+  SessionHarness r;
+  r.welcome();
+  const auto later = r.t0 + std::chrono::seconds(30);
+  r.feed(":s NOTICE me :hi", later);
+  EXPECT_EQ(r.logic.deadline(), later + r.timing.inactivity_deadline);
+  r.logic.on_deadline(SessionHarness::kWall);
+  EXPECT_EQ(r.texts().back(), "Zeitüberschreitung: keine Antwort vom Server.");
+}
+
+TEST(Registration, FailureDiagnostics) {
+  SessionHarness h;
+  h.feed(":s 464 me :Password incorrect");
+  h.feed(":s 465 me :You are banned");
+  h.feed("ERROR :Closing link");
+  EXPECT_THAT(h.diagnostic_texts(),
+              ElementsAre("Server lehnt das Passwort ab (464). Benutzer und Passwort prüfen.",
+                          "Server verweigert den Zugang (465).", "Server meldet ERROR. Weitere Hinweise im Server-Tab."));
+  EXPECT_THAT(h.texts(), ElementsAre("Password incorrect", "You are banned", "Server-Fehler: Closing link"));
+}
+
+}  // namespace
+}  // namespace velmo::test

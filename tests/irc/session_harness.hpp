@@ -1,0 +1,69 @@
+#pragma once
+
+#include "connection/diagnostics.hpp"
+#include "irc/session_logic.hpp"
+#include "support/recording_sink.hpp"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace velmo::test {
+
+// The session logic without any socket: lines go in, outbox lines and events come out.
+struct SessionHarness {
+  using Instant = irc::SessionLogic::Instant;
+  static constexpr std::int64_t kWall = 1'800'000'000'000;
+
+  static irc::SessionSettings settings(const std::string& nick = "me", const std::string& channels = "") {
+    irc::SessionSettings s;
+    s.nick = nick;
+    s.host_text = "irc.example:6697";
+    s.channel_list = channels;
+    return s;
+  }
+
+  explicit SessionHarness(irc::SessionSettings s = settings())
+      : logic(std::move(s), app, diagnostics, events, timing, t0) {
+    logic.start(t0);
+  }
+
+  void feed(const std::string& line, Instant at = {}) { logic.on_line(line + "\r\n", at == Instant{} ? now : at, kWall); }
+  void welcome() {
+    feed(":irc.example 001 me :Welcome");
+    sink_clear_outbox();
+  }
+  void sink_clear_outbox() { logic.outbox().clear(); }
+
+  // Lines the logic wants written now, in order; the outbox is emptied.
+  std::vector<std::string> drain() {
+    std::vector<std::string> lines;
+    for (auto& out : logic.outbox()) lines.push_back(out.line);
+    logic.outbox().clear();
+    return lines;
+  }
+  std::vector<Json> messages() const { return sink.payloads("irc-message"); }
+  std::vector<std::string> texts(const std::string& channel = "") const {
+    std::vector<std::string> out;
+    for (const auto& m : sink.payloads("irc-message"))
+      if (channel.empty() || m["channel"] == channel) out.push_back(m["text"].get<std::string>());
+    return out;
+  }
+  std::vector<std::string> diagnostic_texts() const {
+    std::vector<std::string> out;
+    for (const auto& d : sink.payloads("irc-diagnostic")) out.push_back(d["message"].get<std::string>());
+    return out;
+  }
+
+  RecordingSink sink;
+  connection::Diagnostics diagnostics{sink};
+  irc::AppState app;
+  std::atomic<bool> silenced{false};
+  irc::EventEmitter events{sink, 7, silenced};
+  irc::Timing timing;
+  Instant t0 = Instant{} + std::chrono::hours(1);
+  Instant now = t0;
+  irc::SessionLogic logic;
+};
+
+}  // namespace velmo::test
