@@ -9,6 +9,7 @@ namespace velmo::irc {
 namespace {
 
 using ::testing::ElementsAre;
+using namespace std::string_literals;
 
 std::vector<std::string> split_all(LineSplitter& splitter, std::string_view bytes, bool* ok = nullptr) {
   std::vector<std::string> lines;
@@ -18,11 +19,11 @@ std::vector<std::string> split_all(LineSplitter& splitter, std::string_view byte
 }
 
 TEST(LineCodec, SplitterGivesTheSameLinesAtEveryChunking) {
-  const std::string stream = ":a PRIVMSG #c :hällo\r\nPING x\r\n:b NOTICE me :lone\rcr and \0nul\r\n\n";
+  const std::string stream = ":a PRIVMSG #c :hällo\r\nPING x\r\n:b NOTICE me :lone\rcr and \0nul\r\n\n"s;
   LineSplitter whole;
   const auto want = split_all(whole, stream);
   ASSERT_EQ(want.size(), 4u);
-  EXPECT_EQ(want[2], std::string(":b NOTICE me :lone\rcr and \0nul\r\n", 31));
+  EXPECT_EQ(want[2], ":b NOTICE me :lone\rcr and \0nul\r\n"s);
   for (std::size_t cut = 1; cut < stream.size(); ++cut) {
     LineSplitter split;
     auto got = split_all(split, std::string_view(stream).substr(0, cut));
@@ -58,7 +59,7 @@ TEST(LineCodec, LineLimitIs16384BytesWithLf) {
 }
 
 TEST(LineCodec, WireLineCleansAndCuts) {
-  EXPECT_EQ(wire_line("PRIVMSG #c :a\r\nQUIT\0x"), "PRIVMSG #c :aQUITx\r\n");
+  EXPECT_EQ(wire_line("PRIVMSG #c :a\r\nQUIT\0x"s), "PRIVMSG #c :aQUITx\r\n");
   std::string text(509, 'a');
   text += "ä";  // bytes 509 and 510: the character straddles the limit
   text += std::string(89, 'b');
@@ -88,7 +89,8 @@ TEST(LineCodec, ParsesTagsPrefixAndParameters) {
   EXPECT_EQ(line.command, "PRIVMSG");
   EXPECT_THAT(line.params, ElementsAre("#c", "a b :c"));
   EXPECT_TRUE(line.has_trailing);
-  for (const char* empty : {"", "\r\n", ":", ":src", "@", "@a=b", "@a :p"}) EXPECT_FALSE(parse_line(empty, line)) << empty;
+  for (const char* empty : {"", "\r\n", ":", ":src", "@", "@a=b", "@a :p"})
+    EXPECT_FALSE(parse_line(empty, line)) << empty;
   ASSERT_TRUE(parse_line(":!@ PRIVMSG", line));
   EXPECT_EQ(line.source_nick(), "");
   ASSERT_TRUE(parse_line("NOTICE x", line));

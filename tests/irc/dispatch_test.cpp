@@ -16,7 +16,9 @@ TEST(Dispatch, ChatLinesBecomeMessagesWithTimeAndId) {
   h.feed("@msgid=;time=1969-12-31T23:59:59Z :bob!b@h PRIVMSG ME :privat");
   h.feed("@time=garbage :bob!b@h PRIVMSG #garten :x");
   h.feed("@time=9999-99-99T99:99:99Z :bob!b@h PRIVMSG #garten :y");
-  h.feed(":bob!b@h PRIVMSG #garten :\x01" "ACTION winkt\x01");
+  h.feed(
+      ":bob!b@h PRIVMSG #garten :\x01"
+      "ACTION winkt\x01");
   const auto m = h.messages();
   ASSERT_EQ(m.size(), 5u);
   EXPECT_EQ(m[0]["ts"], 1500);
@@ -92,7 +94,10 @@ TEST(Dispatch, CtcpRepliesRespectBothBuckets) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], ::testing::MatchesRegex("NOTICE eve :\x01TIME [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} "
                                                 "[0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}\x01"));
-  h.feed(":eve!e@h PRIVMSG me :\x01" "FINGER\x01", h.now + std::chrono::seconds(20));
+  h.feed(
+      ":eve!e@h PRIVMSG me :\x01"
+      "FINGER\x01",
+      h.now + std::chrono::seconds(20));
   EXPECT_THAT(h.drain(), IsEmpty());
   EXPECT_THAT(h.messages(), IsEmpty());
 }
@@ -111,11 +116,12 @@ TEST(Dispatch, NamesBatchAndPrefixes) {
   h.logic.on_member_tick();
   const auto names = h.sink.payloads("irc-names");
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(dump_json(names[0]),
-            R"({"connection_id":7,"channel":"#c","users":[)"
-            R"({"nick":"alice","prefix":"@","away":false,"host":""},{"nick":"bob","prefix":"+","away":false,"host":""},)"
-            R"({"nick":"carol","prefix":"~","away":false,"host":""},{"nick":"dave","prefix":"%","away":false,"host":""},)"
-            R"({"nick":"erin","prefix":"","away":false,"host":""}]})");
+  EXPECT_EQ(
+      dump_json(names[0]),
+      R"({"connection_id":7,"channel":"#c","users":[)"
+      R"({"nick":"alice","prefix":"@","away":false,"host":""},{"nick":"bob","prefix":"+","away":false,"host":""},)"
+      R"({"nick":"carol","prefix":"~","away":false,"host":""},{"nick":"dave","prefix":"%","away":false,"host":""},)"
+      R"({"nick":"erin","prefix":"","away":false,"host":""}]})");
   h.logic.on_member_tick();
   EXPECT_EQ(h.sink.payloads("irc-names").size(), 1u);  // nothing changed since
 
@@ -186,9 +192,9 @@ TEST(Dispatch, MembershipLines) {
   h.feed(":me!u@host PART #a");
   h.feed(":me!u@host NICK newme");
   EXPECT_THAT(h.texts("#a"), ElementsAre("→ me hat #a betreten.", "→ bob hat #a betreten.", "→ carol hat #a betreten.",
-                                         "* bob ist jetzt bekannt als robert", "← robert hat IRC verlassen (Ping timeout).",
-                                         "← carol hat #a verlassen.", "⚡ ghost wurde von op gekickt.",
-                                         "* op hat das Thema geändert: Neues Thema"));
+                                         "* bob ist jetzt bekannt als robert",
+                                         "← robert hat IRC verlassen (Ping timeout).", "← carol hat #a verlassen.",
+                                         "⚡ ghost wurde von op gekickt.", "* op hat das Thema geändert: Neues Thema"));
   EXPECT_THAT(h.texts("#b"),
               ElementsAre("→ me hat #b betreten.", "→ bob hat #b betreten.", "* bob ist jetzt bekannt als robert",
                           "← robert hat IRC verlassen (Ping timeout).", "⚡ me wurde von op gekickt (raus)."));

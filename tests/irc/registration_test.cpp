@@ -11,8 +11,7 @@ using ::testing::IsEmpty;
 
 TEST(Registration, LinesWithAndWithoutPassword) {
   SessionHarness plain;
-  EXPECT_THAT(plain.logic.registration_lines(),
-              ElementsAre("CAP LS 302", "NICK me", "USER me 0 * :VelmoChat Client"));
+  EXPECT_THAT(plain.logic.registration_lines(), ElementsAre("CAP LS 302", "NICK me", "USER me 0 * :VelmoChat Client"));
   auto s = SessionHarness::settings("[]");
   s.password = "";
   SessionHarness empty_password(s);
@@ -53,7 +52,8 @@ TEST(Registration, WelcomeJoinsWithKeysAndTakesTheServersNick) {
   ASSERT_EQ(h.sink.payloads("irc-status").size(), 1u);
   EXPECT_EQ(dump_json(h.sink.payloads("irc-status")[0]),
             R"({"connection_id":7,"connected":true,"connecting":false,"nick":"Me_","host":"irc.example:6697"})");
-  EXPECT_THAT(h.texts("*server*"), ElementsAre("✓ Willkommen! Angemeldet als 'Me_'. Betrete #garten, #Geheim ,, #x..."));
+  EXPECT_THAT(h.texts("*server*"),
+              ElementsAre("✓ Willkommen! Angemeldet als 'Me_'. Betrete #garten, #Geheim ,, #x..."));
 
   SessionHarness no_channels;
   no_channels.feed(":s 001 me :Welcome");
@@ -143,9 +143,9 @@ TEST(Registration, FailureDiagnostics) {
   h.feed(":s 464 me :Password incorrect");
   h.feed(":s 465 me :You are banned");
   h.feed("ERROR :Closing link");
-  EXPECT_THAT(h.diagnostic_texts(),
-              ElementsAre("Server lehnt das Passwort ab (464). Benutzer und Passwort prüfen.",
-                          "Server verweigert den Zugang (465).", "Server meldet ERROR. Weitere Hinweise im Server-Tab."));
+  EXPECT_THAT(h.diagnostic_texts(), ElementsAre("Server lehnt das Passwort ab (464). Benutzer und Passwort prüfen.",
+                                                "Server verweigert den Zugang (465).",
+                                                "Server meldet ERROR. Weitere Hinweise im Server-Tab."));
   EXPECT_THAT(h.texts(), ElementsAre("Password incorrect", "You are banned", "Server-Fehler: Closing link"));
 }
 

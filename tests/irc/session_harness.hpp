@@ -28,10 +28,14 @@ struct SessionHarness {
     logic.start(t0);
   }
 
-  void feed(const std::string& line, Instant at = {}) { logic.on_line(line + "\r\n", at == Instant{} ? now : at, kWall); }
+  void feed(const std::string& line, Instant at = {}) {
+    logic.on_line(line + "\r\n", at == Instant{} ? now : at, kWall);
+  }
+  // Registers; the welcome's own lines are left out of messages() and texts().
   void welcome() {
     feed(":irc.example 001 me :Welcome");
     sink_clear_outbox();
+    skipped_ = sink.payloads("irc-message").size();
   }
   void sink_clear_outbox() { logic.outbox().clear(); }
 
@@ -42,10 +46,14 @@ struct SessionHarness {
     logic.outbox().clear();
     return lines;
   }
-  std::vector<Json> messages() const { return sink.payloads("irc-message"); }
+  std::vector<Json> messages() const {
+    auto all = sink.payloads("irc-message");
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(skipped_));
+    return all;
+  }
   std::vector<std::string> texts(const std::string& channel = "") const {
     std::vector<std::string> out;
-    for (const auto& m : sink.payloads("irc-message"))
+    for (const auto& m : messages())
       if (channel.empty() || m["channel"] == channel) out.push_back(m["text"].get<std::string>());
     return out;
   }
@@ -64,6 +72,7 @@ struct SessionHarness {
   Instant t0 = Instant{} + std::chrono::hours(1);
   Instant now = t0;
   irc::SessionLogic logic;
+  std::size_t skipped_ = 0;
 };
 
 }  // namespace velmo::test

@@ -116,7 +116,7 @@ class LineSocket {
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
       char chunk[4096];
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);  // read, not recv: pipes too
       if (n <= 0) {
         closed_ = true;
         return std::nullopt;

@@ -1,0 +1,228 @@
+// Inbound throughput of the IRC engine through a real loopback socket, the
+// session and the dispatcher into a counting event sink, against a null reader
+// (socket read and line split only) fed the same bytes by the same server.
+//
+//   bench_irc_engine [privmsg lines, default 2000000] [churn lines, default 1000000]
+
+#include "core/core.hpp"
+#include "irc/line_codec.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class CountingSink final : public velmo::EventSink {
+ public:
+  void emit(const std::string& event, velmo::Json payload) override {
+    if (event == "irc-message") {
+      messages.fetch_add(1, std::memory_order_relaxed);
+    } else if (event == "irc-names") {
+      names.fetch_add(1, std::memory_order_relaxed);
+      std::lock_guard lock(mutex);
+      ++names_per_channel[payload["channel"].get<std::string>()];
+    } else if (event == "irc-status" && payload["connected"] == true) {
+      registered.store(true);
+    }
+  }
+  std::atomic<std::uint64_t> messages{0};
+  std::atomic<std::uint64_t> names{0};
+  std::atomic<bool> registered{false};
+  std::mutex mutex;
+  std::map<std::string, std::uint64_t> names_per_channel;
+};
+
+// Listens on loopback; for one client, reads the registration, welcomes it and
+// then writes `flood` as fast as the socket takes it.
+class FloodServer {
+ public:
+  FloodServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 4);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~FloodServer() {
+    if (worker_.joinable()) worker_.join();
+    if (client_ >= 0) ::close(client_);
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+  // Serves one client in a thread. `prelude` is sent after the welcome; the
+  // flood starts once `go` is set, and its start time is reported.
+  std::future<Clock::time_point> serve(std::string prelude, const std::string& flood, bool irc_client) {
+    auto started = std::make_shared<std::promise<Clock::time_point>>();
+    auto result = started->get_future();
+    worker_ = std::thread([this, prelude, &flood, irc_client, started] {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (irc_client) {
+        std::string seen;
+        char buf[4096];
+        while (seen.find("USER ") == std::string::npos || seen.find('\n', seen.find("USER ")) == std::string::npos) {
+          const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          seen.append(buf, static_cast<std::size_t>(n));
+        }
+        send_all(client, ":srv 001 bench :Welcome\r\n" + prelude);
+        std::this_thread::sleep_for(300ms);  // let the welcome and prelude settle
+      }
+      started->set_value(Clock::now());
+      send_all(client, flood);
+      client_ = client;
+    });
+    return result;
+  }
+
+ private:
+  static void send_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  int fd_ = -1;
+  int client_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread worker_;
+};
+
+// Socket read with an 8 KiB buffer and line split, nothing else.
+double null_reader_lines_per_second(const std::string& flood, std::uint64_t lines) {
+  FloodServer server;
+  auto started = server.serve("", flood, false);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(server.port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  velmo::irc::LineSplitter splitter;
+  std::uint64_t seen = 0;
+  char buf[8192];
+  while (seen < lines) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), [&](std::string_view) { ++seen; });
+  }
+  const auto end = Clock::now();
+  ::close(fd);
+  const double seconds = std::chrono::duration<double>(end - started.get()).count();
+  return static_cast<double>(seen) / seconds;
+}
+
+struct EngineRun {
+  double lines_per_second = 0;
+  double seconds = 0;
+  std::uint64_t names_events = 0;
+  std::size_t channels = 0;
+};
+
+// The whole engine: connect_irc through the command table, a real session.
+EngineRun engine_lines_per_second(const std::string& prelude, const std::string& flood, std::uint64_t lines) {
+  FloodServer server;
+  CountingSink sink;
+  velmo::Core core(sink);
+  auto started = server.serve(prelude, flood, true);
+  std::promise<void> connected;
+  core.invoke(
+      "connect_irc",
+      velmo::Json{
+          {"config",
+           {{"host", "127.0.0.1"}, {"port", server.port()}, {"nick", "bench"}, {"channel", ""}, {"use_ssl", false}}}},
+      [&](velmo::Outcome) { connected.set_value(); });
+  connected.get_future().wait();
+  const auto start = started.get();
+  const std::uint64_t base = sink.messages.load();
+  const std::uint64_t names_before = sink.names.load();
+  const std::uint64_t want = base + lines;
+  while (sink.messages.load(std::memory_order_relaxed) < want) std::this_thread::sleep_for(1ms);
+  const auto end = Clock::now();
+  EngineRun run;
+  run.seconds = std::chrono::duration<double>(end - start).count();
+  run.lines_per_second = static_cast<double>(lines) / run.seconds;
+  run.names_events = sink.names.load() - names_before;
+  std::lock_guard lock(sink.mutex);
+  run.channels = sink.names_per_channel.size();
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t privmsg_lines = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2'000'000;
+  const std::uint64_t churn_lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1'000'000;
+
+  std::string flood;
+  flood.reserve(privmsg_lines * 90);
+  for (std::uint64_t i = 0; i < privmsg_lines; ++i)
+    flood += "@time=2026-12-14T06:00:00.000Z;msgid=m" + std::to_string(i) + " :nick" + std::to_string(i % 50) +
+             "!u@host.example PRIVMSG #garten :Hallo zusammen, Zeile " + std::to_string(i) + "\r\n";
+
+  const double null_rate = null_reader_lines_per_second(flood, privmsg_lines);
+  const EngineRun engine = engine_lines_per_second("", flood, privmsg_lines);
+  std::printf("PRIVMSG flood: %llu lines\n", static_cast<unsigned long long>(privmsg_lines));
+  std::printf("  engine (socket, session, dispatch, JSON events): %12.0f lines/s\n", engine.lines_per_second);
+  std::printf("  null reader (socket read and line split only):   %12.0f lines/s\n", null_rate);
+  std::printf("  engine / null reader:                            %12.3f\n", engine.lines_per_second / null_rate);
+
+  // Churn: a 2000-member channel, then JOIN/PART/NICK/MODE as fast as the socket goes.
+  std::string prelude;
+  for (int line = 0; line < 10; ++line) {
+    prelude += ":srv 353 bench = #garten :";
+    for (int i = 0; i < 200; ++i)
+      prelude += (i % 10 == 0 ? "@" : "") + std::string("m") + std::to_string(line * 200 + i) + " ";
+    prelude += "\r\n";
+  }
+  prelude += ":srv 366 bench #garten :End of /NAMES list.\r\n";
+  std::string churn;
+  churn.reserve(churn_lines * 60);
+  // Groups of four lines for one nick; each line shows exactly one system line.
+  for (std::uint64_t i = 0; i < churn_lines; ++i) {
+    const std::string nick = "c" + std::to_string((i / 4) % 500);
+    switch (i % 4) {
+      case 0:
+        churn += ":" + nick + "!u@h JOIN #garten\r\n";
+        break;
+      case 1:
+        churn += ":srv MODE #garten +v " + nick + "\r\n";
+        break;
+      case 2:
+        churn += ":" + nick + "!u@h NICK " + nick + "x\r\n";
+        break;
+      default:
+        churn += ":" + nick + "x!u@h PART #garten\r\n";
+        break;
+    }
+  }
+  const EngineRun churn_run = engine_lines_per_second(prelude, churn, churn_lines);
+  std::printf("Churn on a 2000-member channel: %llu lines\n", static_cast<unsigned long long>(churn_lines));
+  std::printf("  engine:                                          %12.0f lines/s\n", churn_run.lines_per_second);
+  std::printf(
+      "  irc-names events per channel per second:         %12.2f (%llu events in %.2f s)\n",
+      churn_run.channels ? static_cast<double>(churn_run.names_events) / churn_run.seconds / churn_run.channels : 0.0,
+      static_cast<unsigned long long>(churn_run.names_events), churn_run.seconds);
+  return 0;
+}

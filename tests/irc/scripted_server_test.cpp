@@ -1,0 +1,224 @@
+// Byte-exact exchanges with a server whose every line the test writes itself.
+#include "engine_fixture.hpp"
+#include "support/irc_peers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+irc::Timing fast_timing() {
+  irc::Timing t;
+  t.send_tick = 10ms;
+  t.send_refill = 50ms;
+  t.member_tick = 20ms;
+  t.registration_deadline = 10s;
+  t.inactivity_deadline = 10s;
+  return t;
+}
+
+// Connects the engine to `server` and returns the accepted connection with the
+// registration lines read.
+LineSocket connect_engine(Engine& engine, ScriptedServer& server, std::vector<std::string>* lines = nullptr,
+                          const std::string& nick = "me", const std::string& channel = "") {
+  EXPECT_FALSE(engine.call("connect_irc", Engine::config(server.port(), nick, channel)).failed());
+  return server.accept_registration(lines);
+}
+
+void welcome(LineSocket& client, const std::string& nick = "me") { client.send_line(":srv 001 " + nick + " :Welcome"); }
+
+TEST(ScriptedServer, RegistrationAndCapabilities) {
+  ScriptedServer server;
+  Engine engine(fast_timing());
+  std::vector<std::string> lines;
+  auto client = connect_engine(engine, server, &lines, "Jürgen");
+  EXPECT_THAT(lines, ElementsAre("CAP LS 302", "NICK Juergen", "USER Juergen 0 * :VelmoChat Client"));
+  client.send_line(":srv CAP * LS * :multi-prefix");
+  client.send_line(":srv CAP * LS :server-time sasl");
+  EXPECT_EQ(client.read_line(), "CAP REQ :server-time");
+  client.send_line(":srv CAP * ACK :server-time");
+  EXPECT_EQ(client.read_line(), "CAP END");
+
+  ScriptedServer plain;
+  Engine other(fast_timing());
+  auto second = connect_engine(other, plain);
+  second.send_line(":srv CAP * LS :multi-prefix");
+  EXPECT_EQ(second.read_line(), "CAP END");
+}
+
+TEST(ScriptedServer, NickRetriesGoThroughTheQueueUntilThirtyBytes) {
+  ScriptedServer server;
+  Engine engine(fast_timing());
+  auto client = connect_engine(engine, server, nullptr, "anna");
+  std::string nick = "anna";
+  for (int i = 0; i < 26; ++i) {
+    client.send_line(":srv 433 * " + nick + " :Nickname is already in use");
+    nick += "_";
+    ASSERT_EQ(client.read_line(), "NICK " + nick);
+  }
+  client.send_line(":srv 433 * " + nick + " :Nickname is already in use");
+  EXPECT_TRUE(engine.wait_text("⚠️ Nickname '" + nick + "' ist bereits vergeben."));
+  EXPECT_EQ(client.read_line(300ms), std::nullopt);
+}
+
+TEST(ScriptedServer, RegistrationAndInactivityDeadlines) {
+  irc::Timing t = fast_timing();
+  t.registration_deadline = 300ms;
+  t.inactivity_deadline = 400ms;
+  {
+    ScriptedServer server;
+    Engine engine(t);
+    auto client = connect_engine(engine, server);
+    EXPECT_TRUE(engine.wait_text("Zeitüberschreitung: der Server hat die Anmeldung nicht bestätigt."));
+    EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+    EXPECT_TRUE(client.wait_closed());
+  }
+  {
+    ScriptedServer server;
+    Engine engine(t);
+    auto client = connect_engine(engine, server);
+    welcome(client);
+    // Lines keep it alive; silence ends it.
+    for (int i = 0; i < 4; ++i) {
+      std::this_thread::sleep_for(200ms);
+      client.send_line(":srv NOTICE me :still here");
+    }
+    EXPECT_EQ(engine.count_event("irc-message", {{"text", "Zeitüberschreitung: keine Antwort vom Server."}}), 0);
+    EXPECT_TRUE(engine.wait_text("Zeitüberschreitung: keine Antwort vom Server."));
+    EXPECT_TRUE(engine.wait_diagnostic("Zeitüberschreitung: keine Antwort vom Server."));
+  }
+}
+
+TEST(ScriptedServer, LineLengthLimitAndLatin1) {
+  ScriptedServer server;
+  Engine engine(fast_timing());
+  auto client = connect_engine(engine, server);
+  welcome(client);
+  client.send_raw(":srv NOTICE me :caf\xe9 ol\xe9\r\n");
+  EXPECT_TRUE(engine.wait_text("caf\uFFFD ol\uFFFD"));
+  const std::string head = ":srv NOTICE me :";
+  client.send_raw(head + std::string(16384 - head.size() - 2, 'a') + "\r\n");
+  EXPECT_TRUE(
+      engine.wait_event("irc-message", {{"type", "notice"}, {"text", std::string(16384 - head.size() - 2, 'a')}}));
+  client.send_raw(head + std::string(16384 - head.size() - 1, 'b') + "\r\n");
+  EXPECT_TRUE(engine.wait_diagnostic("Lesefehler: IRC line exceeds byte limit"));
+  EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+}
+
+TEST(ScriptedServer, SendBucketHeldLinesAndPongFastPath) {
+  irc::Timing t = fast_timing();
+  t.send_refill = 300ms;
+  ScriptedServer server;
+  Engine engine(t);
+  auto client = connect_engine(engine, server);
+  // Lines handed over before 001 wait for it, in order.
+  for (int i = 1; i <= 11; ++i)
+    ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "PRIVMSG #c :" + std::to_string(i)}}).failed());
+  EXPECT_EQ(client.read_line(200ms), std::nullopt);
+  welcome(client);
+  std::vector<std::chrono::steady_clock::time_point> arrived;
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_EQ(client.read_line(), "PRIVMSG #c :" + std::to_string(i));
+    arrived.push_back(std::chrono::steady_clock::now());
+  }
+  // The burst of four is followed by a pause of about one refill period.
+  EXPECT_GE(arrived[4] - arrived[3], 150ms);
+  EXPECT_LT(arrived[3] - arrived[0], 250ms);
+  // A PONG from the page overtakes the queue.
+  ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "pong :x"}}).failed());
+  EXPECT_EQ(client.read_line(), "pong :x");
+  for (int i = 6; i <= 11; ++i) ASSERT_EQ(client.read_line(), "PRIVMSG #c :" + std::to_string(i));
+}
+
+TEST(ScriptedServer, QuitThroughRawLineAndDisconnect) {
+  ScriptedServer server;
+  Engine engine(fast_timing());
+  auto client = connect_engine(engine, server);
+  welcome(client);
+  ASSERT_TRUE(engine.wait_event("irc-status", {{"connected", true}}));
+  ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "quit :bye"}}).failed());
+  EXPECT_EQ(client.read_line(), "quit :bye");
+  EXPECT_TRUE(client.wait_closed());
+  EXPECT_TRUE(engine.wait_event("irc-status", {{"connected", false}, {"connecting", false}}));
+  EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+  // Without a connection these resolve and do nothing.
+  EXPECT_FALSE(engine.call("send_irc_raw", {{"line", "QUIT :again"}}).failed());
+  EXPECT_FALSE(engine.call("send_irc_raw", {{"line", "   "}}).failed());
+  EXPECT_FALSE(engine.call("disconnect_irc").failed());
+  EXPECT_EQ(engine.call("send_irc_raw", {{"line", "PRIVMSG #c :x"}}).error(), "Nicht mit dem Server verbunden");
+  EXPECT_EQ(engine.call("send_irc_message", {{"target", "a b"}, {"text", "x"}}).error(), "Ungültiges Ziel");
+}
+
+TEST(ScriptedServer, SecondConnectReplacesTheFirstSilently) {
+  ScriptedServer first_server, second_server;
+  Engine engine(fast_timing());
+  auto first = connect_engine(engine, first_server);
+  welcome(first);
+  ASSERT_TRUE(engine.wait_event("irc-status", {{"connection_id", 1}, {"connected", true}}));
+  auto second = connect_engine(engine, second_server);
+  ASSERT_TRUE(second.valid());
+  EXPECT_TRUE(first.wait_closed());
+  welcome(second);
+  ASSERT_TRUE(engine.wait_event("irc-status", {{"connection_id", 2}, {"connected", true}}));
+  // The first connection sent no QUIT and reported no end.
+  EXPECT_EQ(engine.count_event("irc-message", {{"text", "Verbindung zum IRC-Server getrennt."}}), 0);
+  EXPECT_EQ(engine.count_event("irc-status", {{"connection_id", 1}, {"connected", false}, {"connecting", false}}), 0);
+  bool after_second = false;
+  for (const auto& [event, payload] : engine.sink.events()) {
+    if (payload.is_object() && payload.value("connection_id", 0) == 2) after_second = true;
+    if (after_second && payload.is_object() && payload.contains("connection_id"))
+      EXPECT_EQ(payload["connection_id"], 2) << event;
+  }
+}
+
+TEST(ScriptedServer, DisconnectDuringTcpConnect) {
+  // A listener that never accepts, with its tiny backlog filled, leaves the next
+  // connection attempt pending.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::listen(listener, 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::uint16_t port = ntohs(addr.sin_port);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers.push_back(fd);
+  }
+  irc::Timing t = fast_timing();
+  t.tcp_attempt_limit = 20s;
+  Engine engine(t);
+  ASSERT_FALSE(engine.call("connect_irc", Engine::config(port, "me")).failed());
+  ASSERT_TRUE(engine.wait_diagnostic("TCP-Verbindung wird aufgebaut."));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(engine.count_event("irc-diagnostic", {{"message", "TCP verbunden."}}), 0) << "connect did not stay pending";
+  ASSERT_FALSE(engine.call("disconnect_irc").failed());
+  EXPECT_TRUE(engine.wait_text("❌ Verbindungsaufbau abgebrochen.", 3s));
+  EXPECT_TRUE(
+      engine.wait_event("irc-diagnostic", {{"phase", "Fehler"}, {"message", "Verbindungsaufbau abgebrochen."}}));
+  EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+}
+
+TEST(ScriptedServer, ConnectRejectsBadHostOrPortAndMalformedConfigs) {
+  Engine engine;
+  EXPECT_EQ(engine.call("connect_irc", Engine::config(6667, "me", "", "   ")).error(), "Ungültiger Host oder Port");
+  EXPECT_EQ(engine.call("connect_irc", Engine::config(0, "me")).error(), "Ungültiger Host oder Port");
+  EXPECT_TRUE(engine.call("connect_irc", Json::object()).failed());
+  Json bad = Engine::config(6667, "me");
+  bad["config"]["port"] = 70000;
+  EXPECT_TRUE(engine.call("connect_irc", bad).failed());
+  EXPECT_TRUE(engine.sink.events().empty());
+}
+
+}  // namespace
+}  // namespace velmo::test
