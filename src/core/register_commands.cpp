@@ -1,7 +1,7 @@
 #include "connection/diagnostics_commands.hpp"
 #include "core/core.hpp"
-#include "storage/config_store.hpp"
 #include "irc/commands.hpp"
+#include "storage/config_store.hpp"
 #include "system/app_version.hpp"
 #include "system/desktop_commands.hpp"
 
