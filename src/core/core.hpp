@@ -4,6 +4,7 @@
 #include "core/command_table.hpp"
 #include "core/event_sink.hpp"
 #include "core/runtime.hpp"
+#include "emotes/emote_catalogue.hpp"
 #include "irc/app_state.hpp"
 #include "storage/config_store.hpp"
 
@@ -27,6 +28,7 @@ class Core {
   irc::AppState& irc_state() { return irc_state_; }
   connection::Diagnostics& diagnostics() { return diagnostics_; }
   storage::ConfigStore& config_store() { return config_store_; }
+  emotes::EmoteCatalogue& emotes() { return emotes_; }
 
   // Decodes and runs a page command; `done` gets its outcome exactly once.
   void invoke(std::string_view command, const Json& args, CommandTable::Done done);
@@ -37,6 +39,8 @@ class Core {
   irc::AppState irc_state_;
   storage::ConfigStore config_store_;
   CommandTable commands_;
+  // Refers to the runtime declared below; it only uses it once commands run.
+  emotes::EmoteCatalogue emotes_{runtime_, events_, emotes::EmoteConfig::from_build_settings()};
   // Declared last so its threads stop before the state they use goes away.
   Runtime runtime_;
 };

@@ -1,5 +1,6 @@
 #include "connection/diagnostics_commands.hpp"
 #include "core/core.hpp"
+#include "emotes/emote_catalogue.hpp"
 #include "irc/commands.hpp"
 #include "storage/config_store.hpp"
 #include "system/app_version.hpp"
@@ -13,6 +14,7 @@ void register_core_commands(Core& core) {
   storage::register_config_commands(core.commands(), core.runtime(), core.config_store());
   connection::register_diagnostics_commands(core.commands(), core.runtime(), core.diagnostics());
   irc::register_irc_commands(core);
+  emotes::register_emote_commands(core.commands(), core.emotes());
 }
 
 }  // namespace velmo

@@ -40,6 +40,9 @@ class Runtime {
 
 // Runs `work` on the blocking pool and resumes the caller on its own executor.
 // `work` must not throw: expected failures are part of its result.
+// Name a capturing lambda before awaiting this: GCC 12 destroys a lambda
+// temporary written inside a co_await expression twice, which frees its captured
+// strings and paths twice.
 template <class F>
 asio::awaitable<std::invoke_result_t<F>> run_blocking(asio::thread_pool& pool, F work) {
   using Result = std::invoke_result_t<F>;
