@@ -5,6 +5,7 @@
 #include "storage/config_store.hpp"
 #include "system/app_version.hpp"
 #include "system/desktop_commands.hpp"
+#include "system/greeting_box.hpp"
 
 namespace velmo {
 
@@ -15,6 +16,7 @@ void register_core_commands(Core& core) {
   connection::register_diagnostics_commands(core.commands(), core.runtime(), core.diagnostics());
   irc::register_irc_commands(core);
   emotes::register_emote_commands(core.commands(), core.emotes());
+  system::register_greeting_commands(core.commands(), system::GreetingConfig::from_build_settings());
 }
 
 }  // namespace velmo
