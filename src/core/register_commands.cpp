@@ -6,6 +6,7 @@
 #include "system/app_version.hpp"
 #include "system/desktop_commands.hpp"
 #include "system/greeting_box.hpp"
+#include "update/updater.hpp"
 
 namespace velmo {
 
@@ -17,6 +18,8 @@ void register_core_commands(Core& core) {
   irc::register_irc_commands(core);
   emotes::register_emote_commands(core.commands(), core.emotes());
   system::register_greeting_commands(core.commands(), system::GreetingConfig::from_build_settings());
+  update::register_update_commands(core.commands(), core.runtime(), core.events(),
+                                   update::UpdateConfig::from_build_settings());
 }
 
 }  // namespace velmo

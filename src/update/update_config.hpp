@@ -1,0 +1,44 @@
+#pragma once
+
+#include "update/version.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace velmo::update {
+
+// Every wait of the updater in one place, so tests can shorten them.
+struct UpdateTiming {
+  std::chrono::milliseconds index_timeout{20000};  // the channel listing and the signature
+  std::chrono::milliseconds read_timeout{30000};   // each read of the download, and its header
+  std::chrono::milliseconds exit_delay{800};       // from starting the installer to ending the program
+};
+
+// What the updater works with. Everything that touches the machine is here so
+// tests can point it at a local server, a test key and a fake installer.
+struct UpdateConfig {
+  std::string radio_host;
+  std::uint16_t port = 443;
+  std::string repository_path;   // "/pendixproject/velmochat"
+  std::string installer_suffix;  // this system's installer suffix
+  std::string public_key_hex;    // Ed25519 key that signs installers
+  Version current;
+  std::filesystem::path temp_dir;
+  std::filesystem::path program_dir;
+  std::function<bool()> portable;
+  // Ends the program after the installer started. The real one never returns.
+  std::function<void(int)> exit_program;
+  UpdateTiming timing;
+
+  static UpdateConfig from_build_settings();
+};
+
+inline constexpr std::size_t kListingMaxBody = 524288;
+inline constexpr std::size_t kSignatureMaxBody = 1024;
+inline constexpr std::uint64_t kMaxInstallerBytes = 209715200;
+inline constexpr std::size_t kDownloadPiece = 65536;
+
+}  // namespace velmo::update
