@@ -21,8 +21,11 @@ EmoteConfig EmoteConfig::from_build_settings() {
   config.community_host = std::string(settings::kCommunityHost);
   config.community_domain = std::string(settings::kCommunityDomain);
   config.port = settings::kWebPort;
-  config.data_dir = storage::app_data_dir(storage::PathEnvironment::current());
   return config;
+}
+
+std::filesystem::path EmoteConfig::resolved_data_dir() const {
+  return data_dir.empty() ? storage::app_data_dir(storage::PathEnvironment::current()) : data_dir;
 }
 
 EmoteCatalogue::EmoteCatalogue(Runtime& runtime, EventSink& events, EmoteConfig config)

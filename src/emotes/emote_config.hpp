@@ -19,14 +19,17 @@ struct EmoteConfig {
   std::string community_host;
   std::string community_domain;
   std::uint16_t port = 443;
-  std::filesystem::path data_dir;  // holds emotes-cache.json and emocache/
+  // Holds emotes-cache.json and emocache/. Empty: the user's application data
+  // directory, looked up at each use like every other file of the core.
+  std::filesystem::path data_dir;
   EmoteTiming timing;
 
-  // The build's hosts and web port and the user's application data directory.
+  // The build's hosts and web port.
   static EmoteConfig from_build_settings();
 
-  std::filesystem::path cache_file() const { return data_dir / "emotes-cache.json"; }
-  std::filesystem::path image_dir() const { return data_dir / "emocache"; }
+  std::filesystem::path resolved_data_dir() const;
+  std::filesystem::path cache_file() const { return resolved_data_dir() / "emotes-cache.json"; }
+  std::filesystem::path image_dir() const { return resolved_data_dir() / "emocache"; }
 };
 
 inline constexpr std::string_view kCataloguePath = "/static/config.json";

@@ -48,7 +48,7 @@ bool AppWindow::set_up(std::string& error) {
   WebKitWebContext* context = make_context();
   const std::string csp = content_security_policy();
   register_scheme(context, "velmo", [csp](std::string_view path) { return serve_asset(embedded_assets(), path, csp); });
-  register_scheme(context, "emote", emote_not_found);
+  register_scheme(context, "emote", emote_responder(core_.emotes().config()));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(

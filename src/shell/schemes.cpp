@@ -1,5 +1,7 @@
 #include "shell/schemes.hpp"
 
+#include "emotes/emote_responder.hpp"
+
 #include <libsoup/soup.h>
 
 namespace velmo::shell {
@@ -39,12 +41,15 @@ void register_scheme(WebKitWebContext* context, const char* scheme, SchemeRespon
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
 }
 
-AssetResponse emote_not_found(std::string_view) {
-  AssetResponse r;
-  r.status = 404;
-  r.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
-  r.body = "Not Found";
-  return r;
+SchemeResponder emote_responder(emotes::EmoteConfig config) {
+  return [config = std::move(config)](std::string_view path) {
+    emotes::EmoteAnswer answer = emotes::respond_emote(path, config.image_dir());
+    AssetResponse response;
+    response.status = answer.status;
+    response.headers = std::move(answer.headers);
+    response.body = std::move(answer.body);
+    return response;
+  };
 }
 
 }  // namespace velmo::shell

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "emotes/emote_config.hpp"
 #include "shell/assets.hpp"
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -16,7 +18,7 @@ using SchemeResponder = std::function<AssetResponse(std::string_view path)>;
 // local scheme breaks same-origin fetches and blocks emote pictures).
 void register_scheme(WebKitWebContext* context, const char* scheme, SchemeResponder responder);
 
-// Until the emote cache answers, every emote request is unknown.
-AssetResponse emote_not_found(std::string_view path);
+// Answers emote requests from the catalogue's image cache; unknown names get 404.
+SchemeResponder emote_responder(emotes::EmoteConfig config);
 
 }  // namespace velmo::shell

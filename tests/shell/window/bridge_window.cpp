@@ -166,5 +166,27 @@ TEST_F(WindowTest, EventsArriveInOrderAsData) {
   EXPECT_EQ(call(view(), "return String(window.__got.length)"), "4000");
 }
 
+TEST_F(WindowTest, EmotePicturesComeFromTheImageCacheOnly) {
+  // A 1x1 PNG, in the cache and, as bait, beside it.
+  static const unsigned char kPng[] = {137, 80, 78,  71,  13, 10, 26, 10,  0,   0,  0,   13, 73,  72,  68, 82, 0,
+                                       0,   0,  1,   0,   0,  0,  1,  8,   4,   0,  0,   0,  181, 28,  12, 2,  0,
+                                       0,   0,  11,  73,  68, 65, 84, 120, 218, 99, 100, 96, 0,   0,   0,  6,  0,
+                                       2,   48, 129, 208, 47, 0,  0,  0,   0,   73, 69,  78, 68,  174, 66, 96, 130};
+  const std::string png(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  test::write_text(program_->dir / "config/VelmoPendix/emocache/smile.png", png);
+  test::write_text(program_->dir / "config/VelmoPendix/secret.png", png);
+  const auto load = [&](const std::string& url) {
+    return call(view(),
+                "return await new Promise((done) => { const i = new Image();"
+                "i.onload = () => done('loaded ' + i.naturalWidth); i.onerror = () => done('error');"
+                "i.src = '" +
+                    url + "'; })");
+  };
+  EXPECT_EQ(load("emote://localhost/smile.png"), "loaded 1");
+  EXPECT_EQ(load("emote://localhost/missing.png"), "error");
+  EXPECT_EQ(load("emote://localhost/..%2fsecret.png"), "error");
+  EXPECT_EQ(load("emote://localhost/sm%69le.png"), "error");
+}
+
 }  // namespace
 }  // namespace velmo::shell
