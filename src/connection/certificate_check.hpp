@@ -25,17 +25,21 @@ struct TlsTarget {
 struct CertificateVerdict {
   // Whether OpenSSL itself checks the chain against the system store and the host name.
   bool system_validation = true;
+  // The fingerprint the user trusted for this endpoint; when present it alone decides.
+  std::optional<std::string> pinned;
 };
 
-// Before the handshake. An error text stops the attempt.
-StepResult<CertificateVerdict> prepare_certificate_check(const TlsTarget& target);
+// Before the handshake: reads the trust store anew. An error text stops the attempt.
+StepResult<CertificateVerdict> prepare_certificate_check(const TlsTarget& target, Diagnostics& diagnostics);
 
 // After a successful handshake: nothing accepts the server, a text stops the attempt.
 std::optional<std::string> judge_server_certificate(SSL* ssl, const TlsTarget& target,
                                                     const CertificateVerdict& verdict, Diagnostics& diagnostics);
 
 // After a failed handshake, before the attempt fails with `handshake_error`.
-asio::awaitable<void> after_failed_handshake(const TlsTarget& target, const std::string& handshake_error,
-                                             ConnectLimits limits, Diagnostics& diagnostics);
+// Fetches the certificate over a second connection that sends no IRC byte and offers it to the user.
+asio::awaitable<void> after_failed_handshake(const TlsTarget& target, const CertificateVerdict& verdict,
+                                             const std::string& handshake_error, ConnectLimits limits,
+                                             Diagnostics& diagnostics);
 
 }  // namespace velmo::connection

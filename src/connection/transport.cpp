@@ -85,7 +85,7 @@ class TlsStream final : public ByteStream {
 asio::awaitable<StepResult<std::unique_ptr<ByteStream>>> open_tls(tcp::socket socket, const TlsTarget& target,
                                                                   ConnectLimits limits, Diagnostics& diagnostics) {
   diagnostics.record("TLS", "TLS-Handshake und Zertifikatsprüfung laufen.", false);
-  auto verdict = prepare_certificate_check(target);
+  auto verdict = prepare_certificate_check(target, diagnostics);
   if (auto* error = std::get_if<std::string>(&verdict)) co_return *error;
   const CertificateVerdict how = std::get<CertificateVerdict>(verdict);
 
@@ -125,7 +125,7 @@ asio::awaitable<StepResult<std::unique_ptr<ByteStream>>> open_tls(tcp::socket so
   }
   if (!failure.empty()) {
     tls->close();
-    co_await after_failed_handshake(target, failure, limits, diagnostics);
+    co_await after_failed_handshake(target, how, failure, limits, diagnostics);
     co_return failure;
   }
   if (auto rejected = judge_server_certificate(ssl, target, how, diagnostics)) co_return *rejected;

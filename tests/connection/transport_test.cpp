@@ -82,7 +82,11 @@ TEST(Transport, TlsWithTheTestCaAndItsFailures) {
     ScopedEnv other("SSL_CERT_FILE", "/nonexistent/ca.pem");
     const auto rejected = open("127.0.0.1", server.tls_port(), true);
     EXPECT_TRUE(rejected.error.starts_with("TLS-Handshake fehlgeschlagen: ")) << rejected.error;
-    EXPECT_EQ(rejected.diagnostics.back(), "TLS: " + rejected.error);
+    // The handshake's failure, then the fetch that shows the certificate to the user.
+    const auto failed_at =
+        std::find(rejected.diagnostics.begin(), rejected.diagnostics.end(), "TLS: " + rejected.error);
+    ASSERT_NE(failed_at, rejected.diagnostics.end());
+    EXPECT_EQ(*std::next(failed_at), "Zertifikat: Zertifikat wird ohne IRC-Anmeldung zur Prüfung abgerufen.");
   }
 }
 
