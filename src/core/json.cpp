@@ -6,11 +6,19 @@ namespace {
 
 constexpr auto kReplace = Json::error_handler_t::replace;
 
-// Length of the UTF-8 sequence that starts at `s[i]`, or 0 when it is invalid.
-std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
+// The UTF-8 sequence that starts at `s[i]`: its length and whether it is well
+// formed. An ill-formed one reports the longest start of a well-formed sequence
+// it has (at least one byte), which is replaced as a whole by one U+FFFD — the
+// usual "maximal subpart" rule of lossy decoders.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
+
+Sequence sequence_at(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char b0 = byte(i);
-  if (b0 < 0x80) return 1;
+  if (b0 < 0x80) return {1, true};
   std::size_t len;
   unsigned char lo = 0x80, hi = 0xBF;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -24,13 +32,14 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
     if (b0 == 0xF0) lo = 0x90;
     if (b0 == 0xF4) hi = 0x8F;
   } else {
-    return 0;
+    return {1, false};
   }
-  if (i + len > s.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return len;
+  std::size_t k = 1;
+  for (; k < len && i + k < s.size(); ++k) {
+    const unsigned char b = byte(i + k);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) break;
+  }
+  return {k, k == len};
 }
 
 }  // namespace
@@ -43,14 +52,12 @@ std::string to_valid_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t len = valid_sequence_length(bytes, i);
-    if (len == 0) {
+    const Sequence seq = sequence_at(bytes, i);
+    if (seq.valid)
+      out.append(bytes.substr(i, seq.length));
+    else
       out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, len));
-      i += len;
-    }
+    i += seq.length;
   }
   return out;
 }

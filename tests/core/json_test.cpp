@@ -13,7 +13,15 @@ TEST(Json, InvalidUtf8BecomesReplacementInsteadOfThrowing) {
   } cases[] = {
       {"valid stays", "Grüße ✓ 😀", "Grüße ✓ 😀"},
       {"lone continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
-      {"truncated sequence at the end", "ab\xE2\x82", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"truncated sequence at the end", "ab\xE2\x82", "ab\xEF\xBF\xBD"},
+      {"truncated sequences inside",
+       "\xF0\x9F\x98"
+       "A\xE2\x82"
+       "B\xC3",
+       "\xEF\xBF\xBD"
+       "A\xEF\xBF\xBD"
+       "B\xEF\xBF\xBD"},
+      {"Latin-1", "Gr\xFC\xDF \xE4\xF6", "Gr\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"},
       {"overlong encoding", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"surrogate half", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
