@@ -141,10 +141,13 @@ void SessionLogic::on_kick(const IrcLine& line, std::int64_t wall) {
   const std::string sender(line.source_nick());
   const bool own = is_own(victim);
   app_.members.with([&](ChannelMembers& members) {
-    if (own)
-      members[channel].clear();
-    else if (const auto it = members.find(channel); it != members.end())
-      it->second.erase(victim);
+    // A kick keeps the channel known (its list just empties); it never creates one.
+    if (const auto it = members.find(channel); it != members.end()) {
+      if (own)
+        it->second.clear();
+      else
+        it->second.erase(victim);
+    }
   });
   events_.system(channel,
                  reason.empty() ? "⚡ " + victim + " wurde von " + sender + " gekickt."
@@ -233,6 +236,9 @@ void SessionLogic::on_isupport(const IrcLine& line) {
 
 void SessionLogic::on_names_reply(const IrcLine& line) {
   const std::string channel(line.param(2));
+  // Like a JOIN without channel: a reply naming none has nothing to fill, and a
+  // nameless entry would later be asked for with an empty WHO.
+  if (channel.empty()) return;
   const bool fresh = names_in_progress_.insert(channel).second;
   app_.members.with([&](ChannelMembers& members) {
     auto& entry = members[channel];

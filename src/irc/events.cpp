@@ -41,7 +41,9 @@ std::optional<std::int64_t> parse_server_time(std::string_view text) {
       !read_digits(text, 2, minute) || !expect(text, ':') || !read_digits(text, 2, second))
     return std::nullopt;
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || hour > 23 || minute > 59 || second > 60)
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) || hour > 23 ||
+      minute > 59 || second > 60)
     return std::nullopt;
   int millis = 0;
   if (!text.empty() && text[0] == '.') {
@@ -115,6 +117,16 @@ void EventEmitter::message(std::string_view channel, std::optional<std::string_v
   emit("irc-message", std::move(payload));
 }
 
+void EventEmitter::announce(std::string_view channel, std::string_view text, std::int64_t now_millis) {
+  Json payload = Json::object();
+  payload["connection_id"] = id_;
+  payload["channel"] = channel;
+  payload["text"] = text;
+  payload["time"] = local_hour_minute(now_millis);
+  payload["type"] = "system";
+  emit("irc-message", std::move(payload));
+}
+
 void EventEmitter::status(bool connected, bool connecting, std::string_view nick, std::string_view host) {
   Json payload = Json::object();
   payload["connection_id"] = id_;
@@ -141,18 +153,15 @@ void EventEmitter::topic(std::string_view channel, std::string_view topic) {
   emit("irc-topic", std::move(payload));
 }
 
-void EventEmitter::joined(std::string_view channel) {
-  Json payload = Json::object();
-  payload["channel"] = channel;
-  payload["connection_id"] = id_;
-  emit("irc-channel-joined", std::move(payload));
-}
+void EventEmitter::joined(std::string_view channel) { membership("irc-channel-joined", channel); }
 
-void EventEmitter::parted(std::string_view channel) {
+void EventEmitter::parted(std::string_view channel) { membership("irc-channel-parted", channel); }
+
+void EventEmitter::membership(const char* event, std::string_view channel) {
   Json payload = Json::object();
   payload["channel"] = channel;
   payload["connection_id"] = id_;
-  emit("irc-channel-parted", std::move(payload));
+  emit(event, std::move(payload));
 }
 
 void EventEmitter::ping(std::int64_t ping_ms) {

@@ -43,6 +43,8 @@ class EventEmitter {
               std::string_view type = "system") {
     message(channel, std::nullopt, text, type, now_millis);
   }
+  // The first line of a connection attempt carries no nick field at all (not null).
+  void announce(std::string_view channel, std::string_view text, std::int64_t now_millis);
   void status(bool connected, bool connecting, std::string_view nick, std::string_view host);
   void names(std::string_view channel, Json users);
   void topic(std::string_view channel, std::string_view topic);
@@ -52,6 +54,8 @@ class EventEmitter {
   void ctcp_version(std::string_view nick, std::string_view version);
 
  private:
+  // The own join and part events share one payload: the channel first, then the id.
+  void membership(const char* event, std::string_view channel);
   void emit(const char* event, Json payload) {
     if (!silenced_.load(std::memory_order_relaxed)) sink_.emit(event, std::move(payload));
   }

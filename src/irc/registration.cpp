@@ -1,6 +1,7 @@
 // Registration and upkeep: capability negotiation, welcome, nick collisions,
 // NickServ identification, keepalive answers and CTCP replies.
 #include "irc/irc_config.hpp"
+#include "irc/outbound_text.hpp"
 #include "irc/session_logic.hpp"
 #include "velmo/build_settings.hpp"
 
@@ -21,7 +22,7 @@ void SessionLogic::on_cap(const IrcLine& line) {
       names.remove_prefix(space + 1);
     }
     // "CAP * LS * :names" announces more lines; answer only after the last one.
-    if (line.params.size() >= 4 && line.param(2) == "*") return;
+    if (line.param(2) == "*") return;
     write_direct(server_time_offered_ ? "CAP REQ :server-time" : "CAP END");
   } else if (sub == "ACK" || sub == "NAK") {
     write_direct("CAP END");
@@ -37,7 +38,7 @@ void SessionLogic::on_welcome(const IrcLine& line, std::int64_t wall) {
   std::string_view list = settings_.channel_list;
   while (true) {
     const std::size_t comma = list.find(',');
-    const std::string channel = trim_ascii_space(list.substr(0, comma));
+    const std::string channel(trim_unicode_space(list.substr(0, comma)));
     if (!channel.empty()) {
       const auto key = settings_.channel_keys.find(ascii_lower(channel));
       if (key != settings_.channel_keys.end() && !key->second.empty())

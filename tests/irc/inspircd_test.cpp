@@ -18,6 +18,8 @@ TEST(Inspircd, ConnectJoinChatAndDisconnect) {
                                                {"host", "127.0.0.1:" + std::to_string(server.port())}}));
   EXPECT_TRUE(
       engine.wait_text("Verbinde mit 127.0.0.1:" + std::to_string(server.port()) + " als 'Velmo' (SSL: false)..."));
+  // The attempt's first line has no nick field at all; the engine's other lines carry null.
+  EXPECT_FALSE(engine.sink.payloads("irc-message").front().contains("nick"));
   ASSERT_TRUE(engine.wait_event("irc-channel-joined", {{"channel", "#garten"}, {"connection_id", 1}}));
   EXPECT_TRUE(engine.wait_event("irc-status", {{"connected", true}, {"connecting", false}, {"nick", "Velmo"}}));
   EXPECT_TRUE(engine.wait_text("✓ Willkommen! Angemeldet als 'Velmo'. Betrete #garten..."));
@@ -43,7 +45,9 @@ TEST(Inspircd, ConnectJoinChatAndDisconnect) {
   ASSERT_TRUE(engine.wait_event(
       "irc-message", {{"channel", "#garten"}, {"nick", "bob"}, {"text", "hallo velmo"}, {"type", "normal"}}));
   for (const auto& payload : engine.sink.payloads("irc-message"))
-    if (payload["text"] == "hallo velmo") EXPECT_TRUE(payload.contains("ts")) << payload.dump();
+    if (payload["text"] == "hallo velmo") {
+      EXPECT_TRUE(payload.contains("ts")) << payload.dump();
+    }
 
   bob.send("PRIVMSG velmo :privat");
   EXPECT_TRUE(engine.wait_event("irc-message", {{"channel", "bob"}, {"nick", "bob"}, {"text", "privat"}}));
@@ -56,7 +60,7 @@ TEST(Inspircd, ConnectJoinChatAndDisconnect) {
   EXPECT_TRUE(bob.expect("QUIT :Client beendet"));
   EXPECT_TRUE(engine.wait_diagnostic("Verbindung beendet."));
   EXPECT_TRUE(engine.wait_event("irc-status", {{"connected", false}, {"connecting", false}, {"nick", "Velmo"}}));
-  EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+  EXPECT_TRUE(engine.wait_event("irc-message", {{"text", "Verbindung zum IRC-Server getrennt."}, {"nick", nullptr}}));
   EXPECT_EQ(engine.call("send_irc_message", {{"target", "#garten"}, {"text", "x"}}).error(),
             "Nicht mit dem Server verbunden");
 }

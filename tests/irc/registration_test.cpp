@@ -28,6 +28,7 @@ TEST(Registration, LinesWithAndWithoutPassword) {
 TEST(Registration, CapabilityNegotiation) {
   SessionHarness h;
   h.feed(":s CAP * LS * :multi-prefix sasl=PLAIN");
+  h.feed(":s CAP * LS *");  // a continuation line without names
   EXPECT_THAT(h.drain(), IsEmpty());
   h.feed(":s CAP * LS :server-time=x away-notify");
   EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time"));
@@ -43,7 +44,7 @@ TEST(Registration, CapabilityNegotiation) {
 
 TEST(Registration, WelcomeJoinsWithKeysAndTakesTheServersNick) {
   auto s = SessionHarness::settings("me", " #garten, #Geheim ,, #x ");
-  s.channel_list = "#garten, #Geheim ,, #x";
+  s.channel_list = "#garten,\u00a0#Geheim\u3000,, #x";
   s.channel_keys = {{"#geheim", "schluessel"}, {"#x", ""}};
   SessionHarness h(s);
   h.feed(":s 001 Me_ :Welcome");
@@ -53,7 +54,7 @@ TEST(Registration, WelcomeJoinsWithKeysAndTakesTheServersNick) {
   EXPECT_EQ(dump_json(h.sink.payloads("irc-status")[0]),
             R"({"connection_id":7,"connected":true,"connecting":false,"nick":"Me_","host":"irc.example:6697"})");
   EXPECT_THAT(h.texts("*server*"),
-              ElementsAre("✓ Willkommen! Angemeldet als 'Me_'. Betrete #garten, #Geheim ,, #x..."));
+              ElementsAre("✓ Willkommen! Angemeldet als 'Me_'. Betrete #garten,\u00a0#Geheim\u3000,, #x..."));
 
   SessionHarness no_channels;
   no_channels.feed(":s 001 me :Welcome");

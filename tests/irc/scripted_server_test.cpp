@@ -170,8 +170,9 @@ TEST(ScriptedServer, SecondConnectReplacesTheFirstSilently) {
   bool after_second = false;
   for (const auto& [event, payload] : engine.sink.events()) {
     if (payload.is_object() && payload.value("connection_id", 0) == 2) after_second = true;
-    if (after_second && payload.is_object() && payload.contains("connection_id"))
+    if (after_second && payload.is_object() && payload.contains("connection_id")) {
       EXPECT_EQ(payload["connection_id"], 2) << event;
+    }
   }
 }
 
