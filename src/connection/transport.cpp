@@ -6,6 +6,7 @@
 #include <asio/connect.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
 #include <asio/steady_timer.hpp>
@@ -19,6 +20,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace velmo::connection {
 
@@ -140,8 +143,19 @@ std::unique_ptr<ByteStream> make_plain_stream(tcp::socket socket) {
 
 asio::awaitable<StepResult<std::vector<tcp::endpoint>>> resolve_host(std::string host, std::uint16_t port,
                                                                      std::chrono::milliseconds limit) {
-  tcp::resolver resolver(co_await asio::this_coro::executor);
-  auto outcome = co_await (resolver.async_resolve(host, std::to_string(port), kUse) || sleep_for(limit));
+  // The system lookup cannot be interrupted. It runs on a thread of its own and
+  // reports through a channel, so a time-out or a cancelled connection returns at
+  // once and simply abandons it; a hung lookup holds up no other connection.
+  using Lookup = asio::experimental::concurrent_channel<void(asio::error_code, tcp::resolver::results_type)>;
+  auto lookup = std::make_shared<Lookup>(co_await asio::this_coro::executor, 1);
+  std::thread([weak = std::weak_ptr<Lookup>(lookup), host, service = std::to_string(port)] {
+    asio::io_context local;
+    tcp::resolver resolver(local);
+    asio::error_code error;
+    auto results = resolver.resolve(host, service, error);
+    if (const auto waiting = weak.lock()) waiting->try_send(error, std::move(results));
+  }).detach();
+  auto outcome = co_await (lookup->async_receive(kUse) || sleep_for(limit));
   if (outcome.index() == 1) co_return std::string("DNS: Zeitüberschreitung.");
   auto [error, results] = std::get<0>(std::move(outcome));
   if (error) co_return "DNS-Auflösung fehlgeschlagen: " + error.message();

@@ -3,6 +3,7 @@
 #include "connection/transport.hpp"
 #include "irc/events.hpp"
 #include "irc/line_codec.hpp"
+#include "irc/outbound_text.hpp"
 #include "irc/quit_slot.hpp"
 #include "irc/session_logic.hpp"
 
@@ -34,13 +35,15 @@ std::int64_t wall_now() { return to_millis(WallClock::now()); }
 // so none of this needs a lock.
 struct SessionRun {
   SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, connection::ByteStream& stream)
-      : logic(logic), stream(stream), writer_wake(ex), sender_wake(ex), room_wake(ex) {}
+      : logic(logic), stream(stream), writer_wake(ex), sender_wake(ex), room_wake(ex), reader_wake(ex) {}
 
   SessionLogic& logic;
   connection::ByteStream& stream;
   asio::steady_timer writer_wake;  // a timer that never fires on its own: cancel() wakes its waiter
   asio::steady_timer sender_wake;
   asio::steady_timer room_wake;
+  asio::steady_timer reader_wake;
+  bool writing = false;  // a batch is on its way out
 
   void wake_all() {
     if (!logic.outbox().empty()) writer_wake.cancel();
@@ -51,14 +54,28 @@ struct SessionRun {
 
 namespace {
 
-asio::awaitable<void> wait_for_wake(asio::steady_timer& timer) {
-  timer.expires_at(SteadyClock::time_point::max());
-  co_await timer.async_wait(kUse);
+// Whether the session around this loop has been called off: another source ended
+// it, or the task was cancelled. A wake-up and a cancellation both end a timer's
+// wait the same way, so only this tells them apart.
+asio::awaitable<bool> called_off() {
+  const auto state = co_await asio::this_coro::cancellation_state;
+  co_return state.cancelled() != asio::cancellation_type::none;
 }
 
-asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
+// Returns false when the session was called off meanwhile: the loop must end
+// without acting once more.
+asio::awaitable<bool> wait_for_wake(asio::steady_timer& timer) {
+  timer.expires_at(SteadyClock::time_point::max());
+  co_await timer.async_wait(kUse);
+  const bool over = co_await called_off();
+  co_return !over;
+}
+
+asio::awaitable<bool> sleep_for(std::chrono::milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
   co_await timer.async_wait(kUse);
+  const bool over = co_await called_off();
+  co_return !over;
 }
 
 }  // namespace
@@ -93,7 +110,7 @@ asio::awaitable<void> ConnectionTask::run() {
   try {
     const std::string& nick = in_.config.nick;
     events.status(false, true, nick, host_text_);
-    events.system(
+    events.announce(
         kServerTab,
         "Verbinde mit " + host_text_ + " als '" + nick + "' (SSL: " + (in_.config.use_ssl ? "true" : "false") + ")...",
         wall_now());
@@ -147,7 +164,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   SessionSettings settings;
   settings.nick = in_.config.nick;
   settings.host_text = host_text_;
-  settings.channel_list = trim_ascii_space(in_.config.channel);
+  settings.channel_list = trim_unicode_space(in_.config.channel);
   for (const auto& [channel, key] : in_.config.channel_keys) settings.channel_keys[ascii_lower(channel)] = key;
   settings.password = in_.config.password;
   SessionLogic logic(std::move(settings), app_, diagnostics_, events, in_.timing, SteadyClock::now());
@@ -176,6 +193,12 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
   std::array<char, 8192> buffer;
   LineSplitter splitter;
   while (true) {
+    // Replies written directly (PONG, CTCP) are out before more is read, so a
+    // server that floods without reading cannot pile them up in memory.
+    while (s.writing || !s.logic.outbox().empty()) {
+      const bool going_on = co_await wait_for_wake(s.reader_wake);
+      if (!going_on) co_return;
+    }
     auto [error, n] = co_await s.stream.read_some(asio::buffer(buffer));
     if (error == asio::error::operation_aborted) co_return;  // another source ended the session
     if (error == asio::error::eof) {
@@ -201,7 +224,10 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
 asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
   std::string batch;
   while (true) {
-    while (s.logic.outbox().empty()) co_await wait_for_wake(s.writer_wake);
+    while (s.logic.outbox().empty()) {
+      const bool going_on = co_await wait_for_wake(s.writer_wake);
+      if (!going_on) co_return;
+    }
     batch.clear();
     bool quit = false, page_pong = false;
     auto& outbox = s.logic.outbox();
@@ -212,10 +238,15 @@ asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
       quit = next.kind == WriteKind::quit;
       page_pong |= next.kind == WriteKind::page_pong;
     }
+    s.writing = true;
     auto written = co_await (s.stream.write_all(asio::buffer(batch)) || sleep_for(in_.timing.write_limit));
+    s.writing = false;
+    s.reader_wake.cancel();
     const bool timed_out = written.index() == 1;
     const asio::error_code error = timed_out ? asio::error::timed_out : std::get<0>(written);
     if (quit) co_return;  // the session ends after the quit line, written or not
+    const bool over = co_await called_off();
+    if (over) co_return;  // ended elsewhere: not a write failure
     if (error) {
       if (page_pong)
         diagnostics_.record(
@@ -236,7 +267,10 @@ asio::awaitable<void> ConnectionTask::quit_loop(SessionRun& s) {
 
 asio::awaitable<void> ConnectionTask::outbound_loop(SessionRun& s) {
   while (true) {
-    while (s.logic.general_queue_full()) co_await wait_for_wake(s.room_wake);
+    while (s.logic.general_queue_full()) {
+      const bool going_on = co_await wait_for_wake(s.room_wake);
+      if (!going_on) co_return;
+    }
     auto [error, line] = co_await in_.outbound->async_receive(kUse);
     if (error) co_return;  // every sender is gone
     s.logic.on_page_line(std::move(line));
@@ -247,18 +281,27 @@ asio::awaitable<void> ConnectionTask::outbound_loop(SessionRun& s) {
 asio::awaitable<void> ConnectionTask::send_loop(SessionRun& s) {
   while (true) {
     if (!s.logic.send_tick_enabled()) {
-      co_await wait_for_wake(s.sender_wake);
+      {
+        const bool going_on = co_await wait_for_wake(s.sender_wake);
+        if (!going_on) co_return;
+      }
       continue;
     }
     s.logic.on_send_tick(SteadyClock::now());
     s.wake_all();
-    co_await sleep_for(in_.timing.send_tick);
+    {
+      const bool going_on = co_await sleep_for(in_.timing.send_tick);
+      if (!going_on) co_return;
+    }
   }
 }
 
 asio::awaitable<void> ConnectionTask::member_loop(SessionRun& s) {
   while (true) {
-    co_await sleep_for(in_.timing.member_tick);
+    {
+      const bool going_on = co_await sleep_for(in_.timing.member_tick);
+      if (!going_on) co_return;
+    }
     s.logic.on_member_tick();
   }
 }
@@ -268,6 +311,8 @@ asio::awaitable<void> ConnectionTask::deadline_loop(SessionRun& s) {
   while (true) {
     timer.expires_at(s.logic.deadline());
     co_await timer.async_wait(kUse);
+    const bool over = co_await called_off();
+    if (over) co_return;
     if (SteadyClock::now() >= s.logic.deadline()) {
       s.logic.on_deadline(wall_now());
       co_return;
@@ -277,7 +322,10 @@ asio::awaitable<void> ConnectionTask::deadline_loop(SessionRun& s) {
 
 asio::awaitable<void> ConnectionTask::keepalive_loop(SessionRun& s) {
   while (true) {
-    co_await sleep_for(in_.timing.keepalive_tick);
+    {
+      const bool going_on = co_await sleep_for(in_.timing.keepalive_tick);
+      if (!going_on) co_return;
+    }
     s.logic.on_keepalive(SteadyClock::now(), wall_now());
     s.wake_all();
   }
@@ -285,7 +333,10 @@ asio::awaitable<void> ConnectionTask::keepalive_loop(SessionRun& s) {
 
 asio::awaitable<void> ConnectionTask::who_loop(SessionRun& s) {
   while (true) {
-    co_await sleep_for(in_.timing.who_tick);
+    {
+      const bool going_on = co_await sleep_for(in_.timing.who_tick);
+      if (!going_on) co_return;
+    }
     s.logic.on_who_tick();
     s.wake_all();
   }
@@ -307,7 +358,7 @@ void ConnectionTask::end_of_connection() {
 asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, AppState& app,
                                                         connection::Diagnostics& diagnostics, EventSink& events,
                                                         IrcConfig config) {
-  config.host = trim_ascii_space(config.host);
+  config.host = trim_unicode_space(config.host);
   if (config.host.empty() || config.port == 0) co_return "Ungültiger Host oder Port";
   config.nick = sanitize_nick(config.nick, static_cast<std::uint64_t>(wall_now()));
 
