@@ -1,5 +1,7 @@
 #include "shell/bridge.hpp"
 
+#include "core/strict_json.hpp"
+
 namespace velmo::shell {
 
 namespace {
@@ -87,8 +89,14 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   };
 
   char* text = jsc_value_to_string(message);
-  const Json request = Json::parse(text ? text : "", nullptr, false);
+  // Strict, so an argument named twice is refused rather than resolved to its last value.
+  std::string error;
+  const Json request = parse_json_strict(text ? text : "", &error).value_or(Json());
   g_free(text);
+  if (!error.empty()) {
+    answer(Outcome::fail("Ungültiger Aufruf: " + error));
+    return TRUE;
+  }
   if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
     answer(Outcome::fail("Ungültiger Aufruf: Befehlsname fehlt."));
     return TRUE;

@@ -3,6 +3,7 @@
 #include "core/core.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
+#include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
 #include "velmo/build_settings.hpp"
 
@@ -134,6 +135,12 @@ TEST_F(WindowTest, CommandsResolveAndRejectWithText) {
   EXPECT_EQ(with("'nope'", "{}"), "string: Unbekannter Befehl: nope");
   EXPECT_EQ(with("'echo'", "{}"), "string: Ungültiges Argument „text“ für echo: fehlt.");
   EXPECT_EQ(with("'echo'", "{text: 5}"), "string: Ungültiges Argument „text“ für echo: muss eine Zeichenkette sein.");
+  // Straight to the message handler, an argument named twice is refused.
+  EXPECT_EQ(call(view(),
+                 "try { await window.webkit.messageHandlers.velmo.postMessage("
+                 "'{\"command\":\"echo\",\"args\":{\"text\":\"a\",\"text\":\"b\"}}'); return 'resolved'; }"
+                 "catch (e) { return e instanceof Error ? e.message : String(e); }"),
+            "Ungültiger Aufruf: Schlüssel doppelt angegeben: text");
   const auto version = call(view(), "return JSON.stringify(await window.__VELMO_IPC__.invoke('get_app_version'))");
   EXPECT_NE(version.find(R"("os":"linux")"), std::string::npos) << version;
 }
@@ -186,6 +193,30 @@ TEST_F(WindowTest, EmotePicturesComeFromTheImageCacheOnly) {
   EXPECT_EQ(load("emote://localhost/missing.png"), "error");
   EXPECT_EQ(load("emote://localhost/..%2fsecret.png"), "error");
   EXPECT_EQ(load("emote://localhost/sm%69le.png"), "error");
+}
+
+TEST_F(WindowTest, ClosingTheWindowSaysGoodbyeToTheServer) {
+  test::ScriptedServer server;
+  const std::string connect =
+      "window.__status = [];"
+      "window.__VELMO_IPC__.listen('irc-status', (e) => window.__status.push(e.payload.connected));"
+      "await window.__VELMO_IPC__.invoke('connect_irc', {config: {host: '127.0.0.1', port: " +
+      std::to_string(server.port()) + ", nick: 'abschied', channel: '', use_ssl: false}}); return 'ok'";
+  ASSERT_EQ(call(view(), connect), "ok");
+  auto client = server.accept_registration();
+  ASSERT_TRUE(client.valid());
+  client.send_line(":srv 001 abschied :Willkommen");
+  ASSERT_TRUE(spin_until([] { return call(view(), "return String(window.__status.includes(true))") == "true"; }));
+
+  // What the window manager's close button does; the signal alone does not destroy the window.
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view()));
+  if (GdkWindow* surface = gtk_widget_get_window(window)) event->any.window = GDK_WINDOW(g_object_ref(surface));
+  gboolean handled = TRUE;
+  g_signal_emit_by_name(window, "delete-event", event, &handled);
+  gdk_event_free(event);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(client.read_line(), "QUIT :Client beendet");
 }
 
 }  // namespace
