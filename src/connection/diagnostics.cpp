@@ -39,16 +39,7 @@ Diagnostics::Diagnostics(EventSink& events, Clock clock, DataDir data_dir, Debug
 
 Diagnostics::~Diagnostics() {
   std::lock_guard switching(switch_mutex_);
-  std::shared_ptr<DebugQueue> queue;
-  std::thread writer;
-  {
-    std::lock_guard lock(mutex_);
-    debug_ = false;
-    ++generation_;
-    queue = std::move(debug_queue_);
-    writer = std::move(writer_);
-  }
-  stop_writer(std::move(queue), std::move(writer));
+  stop_debug(false);
 }
 
 std::filesystem::path Diagnostics::log_path() const { return data_dir_() / "connection-debug.log"; }
@@ -70,9 +61,23 @@ void Diagnostics::record(std::string_view phase, std::string_view message, bool 
   events_.emit("irc-diagnostic", rec.to_json());
 }
 
-void Diagnostics::stop_writer(std::shared_ptr<DebugQueue> queue, std::thread writer) {
+bool Diagnostics::stop_debug(bool clear_ring) {
+  bool was_on = false;
+  std::shared_ptr<DebugQueue> queue;
+  std::thread writer;
+  {
+    std::lock_guard lock(mutex_);
+    was_on = debug_;
+    debug_ = false;
+    ++generation_;
+    if (clear_ring) ring_.clear();
+    queue = std::move(debug_queue_);
+    writer = std::move(writer_);
+  }
+  // Outside the lock: the writer may still be flushing and reports through it.
   if (queue) queue->close();
   if (writer.joinable()) writer.join();
+  return was_on;
 }
 
 std::optional<std::string> Diagnostics::start_writer() {
@@ -103,16 +108,7 @@ std::optional<std::string> Diagnostics::start_writer() {
 std::optional<std::string> Diagnostics::set_debug(bool enabled) {
   {
     std::lock_guard switching(switch_mutex_);
-    std::shared_ptr<DebugQueue> queue;
-    std::thread writer;
-    {
-      std::lock_guard lock(mutex_);
-      debug_ = false;
-      ++generation_;
-      queue = std::move(debug_queue_);
-      writer = std::move(writer_);
-    }
-    stop_writer(std::move(queue), std::move(writer));
+    stop_debug(false);
     if (enabled)
       if (auto error = start_writer()) return error;
   }
@@ -123,19 +119,7 @@ std::optional<std::string> Diagnostics::set_debug(bool enabled) {
 
 std::optional<std::string> Diagnostics::clear() {
   std::lock_guard switching(switch_mutex_);
-  bool was_on = false;
-  std::shared_ptr<DebugQueue> queue;
-  std::thread writer;
-  {
-    std::lock_guard lock(mutex_);
-    was_on = debug_;
-    debug_ = false;
-    ++generation_;
-    ring_.clear();
-    queue = std::move(debug_queue_);
-    writer = std::move(writer_);
-  }
-  stop_writer(std::move(queue), std::move(writer));
+  const bool was_on = stop_debug(true);
   const auto log = log_path();
   for (const auto& file : {log, debug_predecessor_path(log)}) {
     std::error_code ec;

@@ -95,8 +95,10 @@ class Diagnostics {
   // Opens the log and starts a writer for the current generation (step shared by
   // switching on and clearing). Called with switch_mutex_ held.
   std::optional<std::string> start_writer();
-  // Takes the writer out under the lock and lets it drain and end.
-  void stop_writer(std::shared_ptr<DebugQueue> queue, std::thread writer);
+  // Switches debug mode off for good (a new generation), takes the writer out
+  // under the lock and lets it drain and end; optionally empties the ring too.
+  // Returns whether debug mode was on. Called with switch_mutex_ held.
+  bool stop_debug(bool clear_ring);
 
   EventSink& events_;
   Clock clock_;
