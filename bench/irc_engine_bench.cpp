@@ -38,6 +38,9 @@ class CountingSink final : public velmo::EventSink {
       ++names_per_channel[payload["channel"].get<std::string>()];
     } else if (event == "irc-status" && payload["connected"] == true) {
       registered.store(true);
+    } else if (event == "irc-diagnostic" || event == "irc-status") {
+      // A run that stalls says why.
+      std::fprintf(stderr, "%s %s\n", event.c_str(), velmo::dump_json(payload).c_str());
     }
   }
   std::atomic<std::uint64_t> messages{0};
@@ -70,11 +73,9 @@ class FloodServer {
   std::uint16_t port() const { return port_; }
 
   // Serves one client in a thread. `prelude` is sent after the welcome; the
-  // flood starts once `go` is set, and its start time is reported.
-  std::future<Clock::time_point> serve(std::string prelude, const std::string& flood, bool irc_client) {
-    auto started = std::make_shared<std::promise<Clock::time_point>>();
-    auto result = started->get_future();
-    worker_ = std::thread([this, prelude, &flood, irc_client, started] {
+  // flood waits for `go`, so the caller can take its baseline first.
+  void serve(std::string prelude, const std::string& flood, bool irc_client, std::shared_future<void> go) {
+    worker_ = std::thread([this, prelude, &flood, irc_client, go] {
       const int client = ::accept(fd_, nullptr, nullptr);
       if (irc_client) {
         std::string seen;
@@ -85,13 +86,11 @@ class FloodServer {
           seen.append(buf, static_cast<std::size_t>(n));
         }
         send_all(client, ":srv 001 bench :Welcome\r\n" + prelude);
-        std::this_thread::sleep_for(300ms);  // let the welcome and prelude settle
       }
-      started->set_value(Clock::now());
+      go.wait();
       send_all(client, flood);
       client_ = client;
     });
-    return result;
   }
 
  private:
@@ -112,7 +111,8 @@ class FloodServer {
 // Socket read with an 8 KiB buffer and line split, nothing else.
 double null_reader_lines_per_second(const std::string& flood, std::uint64_t lines) {
   FloodServer server;
-  auto started = server.serve("", flood, false);
+  std::promise<void> go;
+  server.serve("", flood, false, go.get_future().share());
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -121,6 +121,8 @@ double null_reader_lines_per_second(const std::string& flood, std::uint64_t line
   ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   velmo::irc::LineSplitter splitter;
   std::uint64_t seen = 0;
+  const auto start = Clock::now();
+  go.set_value();
   char buf[8192];
   while (seen < lines) {
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -129,7 +131,7 @@ double null_reader_lines_per_second(const std::string& flood, std::uint64_t line
   }
   const auto end = Clock::now();
   ::close(fd);
-  const double seconds = std::chrono::duration<double>(end - started.get()).count();
+  const double seconds = std::chrono::duration<double>(end - start).count();
   return static_cast<double>(seen) / seconds;
 }
 
@@ -145,7 +147,8 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   FloodServer server;
   CountingSink sink;
   velmo::Core core(sink);
-  auto started = server.serve(prelude, flood, true);
+  std::promise<void> go;
+  server.serve(prelude, flood, true, go.get_future().share());
   std::promise<void> connected;
   core.invoke(
       "connect_irc",
@@ -154,11 +157,31 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
            {{"host", "127.0.0.1"}, {"port", server.port()}, {"nick", "bench"}, {"channel", ""}, {"use_ssl", false}}}},
       [&](velmo::Outcome) { connected.set_value(); });
   connected.get_future().wait();
-  const auto start = started.get();
+  // The welcome line is the last message before the flood; then the counts are
+  // settled and the flood may start.
+  while (!sink.registered.load() || sink.messages.load() == 0) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);
   const std::uint64_t base = sink.messages.load();
+  const auto start = Clock::now();
+  go.set_value();
   const std::uint64_t names_before = sink.names.load();
   const std::uint64_t want = base + lines;
-  while (sink.messages.load(std::memory_order_relaxed) < want) std::this_thread::sleep_for(1ms);
+  // A run that stops making progress is reported instead of waiting forever.
+  std::uint64_t last_seen = 0;
+  auto last_progress = Clock::now();
+  while (true) {
+    const std::uint64_t seen = sink.messages.load(std::memory_order_relaxed);
+    if (seen >= want) break;
+    if (seen != last_seen) {
+      last_seen = seen;
+      last_progress = Clock::now();
+    } else if (Clock::now() - last_progress > 5s) {
+      std::fprintf(stderr, "stalled: %llu of %llu messages\n", static_cast<unsigned long long>(seen - base),
+                   static_cast<unsigned long long>(lines));
+      std::exit(1);
+    }
+    std::this_thread::sleep_for(1ms);
+  }
   const auto end = Clock::now();
   EngineRun run;
   run.seconds = std::chrono::duration<double>(end - start).count();
