@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace velmo::test {
 namespace {
 
@@ -107,6 +109,35 @@ TEST(ScriptedServer, LineLengthLimitAndLatin1) {
   client.send_raw(head + std::string(16384 - head.size() - 1, 'b') + "\r\n");
   EXPECT_TRUE(engine.wait_diagnostic("Lesefehler: IRC line exceeds byte limit"));
   EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+}
+
+TEST(ScriptedServer, ServerThatNeverReadsCannotPileUpReplies) {
+  ScriptedServer server;
+  Engine engine(fast_timing());
+  auto client = connect_engine(engine, server);
+  welcome(client);
+  ASSERT_TRUE(engine.wait_event("irc-status", {{"connected", true}}));
+  // Every PING asks for an answer as long as itself, and none is ever read: the
+  // engine has to stop reading instead of keeping the answers in memory.
+  ::fcntl(client.fd(), F_SETFL, O_NONBLOCK);
+  std::string burst;
+  for (int i = 0; i < 100; ++i) burst += "PING :" + std::string(500, 'p') + "\r\n";
+  constexpr std::size_t kPlenty = 256u << 20;
+  std::size_t sent = 0;
+  bool held_back = false;
+  while (sent < kPlenty && !held_back) {
+    const ssize_t n = ::send(client.fd(), burst.data(), burst.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{client.fd(), POLLOUT, 0};
+      held_back = ::poll(&p, 1, 2000) == 0;  // not merely slow: it stopped reading
+    } else {
+      break;
+    }
+  }
+  EXPECT_TRUE(held_back) << sent << " bytes taken";
+  EXPECT_LT(sent, kPlenty / 4);
 }
 
 TEST(ScriptedServer, SendBucketHeldLinesAndPongFastPath) {

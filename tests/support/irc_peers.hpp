@@ -85,6 +85,7 @@ class LineSocket {
   ~LineSocket() { close(); }
 
   bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
   void close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
