@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <vector>
+
 namespace velmo::test {
 namespace {
 
@@ -63,6 +67,38 @@ TEST(Inspircd, ConnectJoinChatAndDisconnect) {
   EXPECT_TRUE(engine.wait_event("irc-message", {{"text", "Verbindung zum IRC-Server getrennt."}, {"nick", nullptr}}));
   EXPECT_EQ(engine.call("send_irc_message", {{"target", "#garten"}, {"text", "x"}}).error(),
             "Nicht mit dem Server verbunden");
+}
+
+TEST(Inspircd, BigNamesReplyArrivesAsOneList) {
+  Inspircd server;
+  // The server takes about a second to register each user, so they come in together.
+  std::vector<std::future<std::unique_ptr<IrcUser>>> arriving;
+  for (int i = 0; i < 120; ++i)
+    arriving.push_back(std::async(std::launch::async, [&server, i] {
+      auto user = std::make_unique<IrcUser>(server.port(), "gast" + std::to_string(i));
+      user->send("JOIN #voll");
+      user->expect("JOIN");
+      return user;
+    }));
+  std::vector<std::unique_ptr<IrcUser>> crowd;
+  for (auto& user : arriving) crowd.push_back(user.get());
+  Engine engine;
+  ASSERT_FALSE(engine.call("connect_irc", Engine::config(server.port(), "Velmo", "#voll")).failed());
+  // The server spreads 121 names over several 353 lines; the engine sends them as
+  // one list, never a part of it (only the own join may show up alone first).
+  ASSERT_TRUE(engine.sink.wait_for([](const auto& events) {
+    for (const auto& [event, payload] : events)
+      if (event == "irc-names" && payload["users"].size() == 121) return true;
+    return false;
+  }));
+  for (const auto& list : engine.sink.payloads("irc-names")) {
+    const std::size_t size = list["users"].size();
+    EXPECT_TRUE(size == 1 || size == 121) << size;
+    if (size != 121) continue;
+    int ops = 0;
+    for (const auto& user : list["users"]) ops += user["prefix"] == "@";
+    EXPECT_EQ(ops, 1);  // the channel's creator
+  }
 }
 
 }  // namespace
