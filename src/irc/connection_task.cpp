@@ -281,27 +281,21 @@ asio::awaitable<void> ConnectionTask::outbound_loop(SessionRun& s) {
 asio::awaitable<void> ConnectionTask::send_loop(SessionRun& s) {
   while (true) {
     if (!s.logic.send_tick_enabled()) {
-      {
-        const bool going_on = co_await wait_for_wake(s.sender_wake);
-        if (!going_on) co_return;
-      }
+      const bool woken = co_await wait_for_wake(s.sender_wake);
+      if (!woken) co_return;
       continue;
     }
     s.logic.on_send_tick(SteadyClock::now());
     s.wake_all();
-    {
-      const bool going_on = co_await sleep_for(in_.timing.send_tick);
-      if (!going_on) co_return;
-    }
+    const bool slept = co_await sleep_for(in_.timing.send_tick);
+    if (!slept) co_return;
   }
 }
 
 asio::awaitable<void> ConnectionTask::member_loop(SessionRun& s) {
   while (true) {
-    {
-      const bool going_on = co_await sleep_for(in_.timing.member_tick);
-      if (!going_on) co_return;
-    }
+    const bool going_on = co_await sleep_for(in_.timing.member_tick);
+    if (!going_on) co_return;
     s.logic.on_member_tick();
   }
 }
@@ -322,10 +316,8 @@ asio::awaitable<void> ConnectionTask::deadline_loop(SessionRun& s) {
 
 asio::awaitable<void> ConnectionTask::keepalive_loop(SessionRun& s) {
   while (true) {
-    {
-      const bool going_on = co_await sleep_for(in_.timing.keepalive_tick);
-      if (!going_on) co_return;
-    }
+    const bool going_on = co_await sleep_for(in_.timing.keepalive_tick);
+    if (!going_on) co_return;
     s.logic.on_keepalive(SteadyClock::now(), wall_now());
     s.wake_all();
   }
@@ -333,10 +325,8 @@ asio::awaitable<void> ConnectionTask::keepalive_loop(SessionRun& s) {
 
 asio::awaitable<void> ConnectionTask::who_loop(SessionRun& s) {
   while (true) {
-    {
-      const bool going_on = co_await sleep_for(in_.timing.who_tick);
-      if (!going_on) co_return;
-    }
+    const bool going_on = co_await sleep_for(in_.timing.who_tick);
+    if (!going_on) co_return;
     s.logic.on_who_tick();
     s.wake_all();
   }
