@@ -1,31 +1,10 @@
 // The bundled page in real Chromium with a scripted core.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  preparePage,
-  startServer,
-  launchBrowser,
-  openChat,
-  emit,
-  invokes,
-  CHAT_ROWS,
-} from '../testing/page-harness.js';
+import { openChat, emit, invokes, CHAT_ROWS } from '../testing/page-harness.js';
+import { usePageSuite } from '../testing/page-suite.js';
 
-let built;
-let server;
-let browser;
-
-before(async () => {
-  built = await preparePage();
-  server = await startServer(built.dir);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await built?.cleanup();
-});
+const suite = usePageSuite();
 
 const msg = (channel, nick, text, extra = {}) => [
   'irc-message',
@@ -62,7 +41,7 @@ function watchRows(page) {
 }
 
 test('start-up: app_ready after drawing, tabs and header from the state', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   assert.equal((await invokes(page, 'app_ready')).length, 1);
   assert.ok((await invokes(page, 'load_emotes')).length === 1);
   assert.deepEqual(await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target)), [
@@ -78,7 +57,7 @@ test('start-up: app_ready after drawing, tabs and header from the state', async 
 });
 
 test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   await watchRows(page);
   // The first row of a page pays for first-time layout; measure after it.
   await emit(page, msg('#garten', 'anna', 'vorweg'));
@@ -111,7 +90,7 @@ test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () =>
 });
 
 test('twelve leaves fold into one activity line without an unread count', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   const leaves = (channel) =>
     Array.from({ length: 12 }, (_, i) => [
       'irc-message',
@@ -140,7 +119,7 @@ test('twelve leaves fold into one activity line without an unread count', async 
 });
 
 test('duplicate msgid dropped, identical own lines both shown, older connection dropped', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   await emit(
     page,
     ['irc-status', { connection_id: 4, connected: true, connecting: false, nick: 'Ich', host: 'irc.test' }],
@@ -162,7 +141,7 @@ test('duplicate msgid dropped, identical own lines both shown, older connection 
 });
 
 test('day and "Neue Nachrichten" separators', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   const now = Date.now();
   const yesterday = now - 24 * 3600 * 1000;
   await emit(
@@ -199,7 +178,7 @@ test('day and "Neue Nachrichten" separators', async () => {
 });
 
 test('unread and mention counters in a background tab, none in the server tab', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   await emit(
     page,
     status('Ich'),
@@ -229,12 +208,12 @@ test('unread and mention counters in a background tab, none in the server tab', 
 });
 
 test('a broken local emote picture is retried once from the remote address', async () => {
-  const page = await openChat(browser.context, server.url, {
+  const page = await openChat(suite.browser.context, suite.server.url, {
     responses: {
       load_emotes: {
         value: {
-          base_url: `${server.url}emotes-local/`,
-          remote_base_url: `${server.url}emotes-remote/`,
+          base_url: `${suite.server.url}emotes-local/`,
+          remote_base_url: `${suite.server.url}emotes-remote/`,
           emotes: { ':D': '1f603.png', NIX: 'missing.gif' },
         },
       },
@@ -252,10 +231,10 @@ test('a broken local emote picture is retried once from the remote address', asy
     imgs.map((i) => [i.getAttribute('src'), i.dataset.emoteFallback]),
   );
   assert.deepEqual(srcs, [
-    [`${server.url}emotes-remote/1f603.png`, '1'],
-    [`${server.url}emotes-remote/missing.gif`, '1'],
+    [`${suite.server.url}emotes-remote/1f603.png`, '1'],
+    [`${suite.server.url}emotes-remote/missing.gif`, '1'],
   ]);
-  const count = (p) => server.requests.filter((r) => r === p).length;
+  const count = (p) => suite.server.requests.filter((r) => r === p).length;
   assert.equal(count('/emotes-local/1f603.png'), 1);
   assert.equal(count('/emotes-remote/1f603.png'), 1);
   assert.equal(count('/emotes-local/missing.gif'), 1);
@@ -264,7 +243,9 @@ test('a broken local emote picture is retried once from the remote address', asy
 });
 
 test('without a core catalogue the built-in emotes.json is used', async () => {
-  const page = await openChat(browser.context, server.url, { responses: { load_emotes: { value: { emotes: {} } } } });
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: { load_emotes: { value: { emotes: {} } } },
+  });
   await page.waitForTimeout(200);
   await emit(page, msg('#garten', 'anna', 'CATJAM :-D'));
   await page.waitForSelector('#chatContainer img.chat-emote');
@@ -279,7 +260,7 @@ test('without a core catalogue the built-in emotes.json is used', async () => {
 });
 
 test('mentions of listed nicks are marked; addresses and unknown names are not', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   await emit(
     page,
     status('Ich'),
@@ -313,7 +294,7 @@ test('mentions of listed nicks are marked; addresses and unknown names are not',
 });
 
 test('topic, joined and parted events change tabs as described', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   await emit(
     page,
     ['irc-topic', { connection_id: 1, channel: '#fremd', topic: 'x' }],
@@ -335,7 +316,7 @@ test('topic, joined and parted events change tabs as described', async () => {
 });
 
 test('browser shortcuts and the browser menu are blocked', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   const prevented = await page.evaluate(() =>
     ['F12', 'u', 's']
       .map((key) => {
@@ -356,7 +337,7 @@ test('browser shortcuts and the browser menu are blocked', async () => {
 });
 
 test('the view keeps at most 1000 rows; scrolled up, new lines show the new-messages button', async () => {
-  const page = await openChat(browser.context, server.url);
+  const page = await openChat(suite.browser.context, suite.server.url);
   const lines = Array.from({ length: 1100 }, (_, i) => msg('#garten', `n${i % 7}`, `zeile ${i}`, { msgid: `z${i}` }));
   await emit(page, ...lines);
   await page.waitForFunction(() =>

@@ -1,24 +1,11 @@
 // Hostile texts from the network render as text: the only elements in a row are
 // the formatter's own, nothing runs, and the page never navigates itself.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { preparePage, startServer, launchBrowser, openChat, emit, invokes } from '../testing/page-harness.js';
+import { openChat, emit, invokes } from '../testing/page-harness.js';
+import { usePageSuite } from '../testing/page-suite.js';
 
-let built;
-let server;
-let browser;
-
-before(async () => {
-  built = await preparePage();
-  server = await startServer(built.dir);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await built?.cleanup();
-});
+const suite = usePageSuite();
 
 const PWN = 'window.__pwned=1';
 const HOSTILE = [
@@ -71,11 +58,11 @@ function auditRows() {
 
 test('hostile text, nicks, channels, topics and emote entries render as text', async () => {
   const evil = HOSTILE.find((h) => h.startsWith('<img'));
-  const page = await openChat(browser.context, server.url, {
+  const page = await openChat(suite.browser.context, suite.server.url, {
     responses: {
       load_emotes: {
         value: {
-          base_url: `${server.url}emotes-remote/`,
+          base_url: `${suite.server.url}emotes-remote/`,
           emotes: { ':D': `"><img src=x onerror=${PWN}>.png`, [`<b>`]: 'x.png', '<3': '2764.png' },
         },
       },
@@ -172,15 +159,15 @@ test('hostile text, nicks, channels, topics and emote entries render as text', a
   // Tabs carry the hostile names as text.
   const tabs = await page.$$eval('#channelList .channel-tab', (t) => t.map((e) => e.dataset.target));
   assert.ok(tabs.includes(evil));
-  assert.equal(await page.url(), server.url);
+  assert.equal(await page.url(), suite.server.url);
 
   // A link click goes to the core, never to the page itself.
-  const pagesBefore = browser.context.pages().length;
+  const pagesBefore = suite.browser.context.pages().length;
   const link = await page.$('#chatContainer a.chat-link');
   await link.click();
   await page.waitForTimeout(100);
-  assert.equal(page.url(), server.url);
-  assert.equal(browser.context.pages().length, pagesBefore, 'no window was opened');
+  assert.equal(page.url(), suite.server.url);
+  assert.equal(suite.browser.context.pages().length, pagesBefore, 'no window was opened');
   const opened = await invokes(page, 'open_url');
   assert.equal(opened.length, 1);
   assert.match(opened[0].args.url, /^https:\/\/x\.de\//);
