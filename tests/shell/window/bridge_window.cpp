@@ -5,103 +5,30 @@
 #include "shell/bridge.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
+#include "support/web_view_calls.hpp"
+#include "support/window_suite.hpp"
 #include "velmo/build_settings.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace velmo::shell {
 namespace {
 
-using namespace std::chrono_literals;
+using test::call;
+using test::spin_until;
 
-// Runs an async script body in the page and returns its (string) result.
-std::string call(WebKitWebView* view, const std::string& body) {
-  struct Wait {
-    GMainLoop* loop;
-    std::string result;
-  } wait{g_main_loop_new(nullptr, FALSE), {}};
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        if (error) {
-          w->result = std::string("ERROR: ") + error->message;
-          g_error_free(error);
-        } else {
-          char* text = jsc_value_to_string(value);
-          w->result = text ? text : "";
-          g_free(text);
-          g_object_unref(value);
-        }
-        g_main_loop_quit(w->loop);
-      },
-      &wait);
-  g_main_loop_run(wait.loop);
-  g_main_loop_unref(wait.loop);
-  return wait.result;
-}
-
-// Spins the main loop until `done` holds or the time is up.
-template <class Pred>
-bool spin_until(Pred done, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// One window for the whole suite, as in the program: it is built once.
-struct Program {
-  test::TempDir dir;
-  PageBridge bridge;
-  Core core{bridge};
-  AppWindow window{core, bridge};
-};
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public test::WindowSuite<> {
  protected:
   static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) return;
-    program_ = new Program;
-    setenv("XDG_CONFIG_HOME", (program_->dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (program_->dir / "data").c_str(), 1);
-    program_->core.commands().add("echo", [](Args& a) -> Job {
-      auto text = a.string("text");
-      return [text]() -> asio::awaitable<Outcome> { co_return Outcome::ok(Json{{"text", text}}); };
-    });
-    register_window_commands(program_->core, program_->window);
-    std::string error;
-    if (!program_->window.set_up(error)) {
-      ADD_FAILURE() << error;
-      return;
-    }
-    // The view starts on about:blank; wait for the page itself.
-    spin_until([] {
-      return call(program_->window.view(), "return location.href + ' ' + document.readyState") ==
-             "velmo://localhost/index.html complete";
+    open_window([](Program& program) {
+      program.core.commands().add("echo", [](Args& a) -> Job {
+        auto text = a.string("text");
+        return [text]() -> asio::awaitable<Outcome> { co_return Outcome::ok(Json{{"text", text}}); };
+      });
     });
   }
-  static void TearDownTestSuite() {
-    delete program_;
-    program_ = nullptr;
-  }
-  void SetUp() override {
-    if (!program_) GTEST_SKIP() << "no display";
-  }
-
-  static WebKitWebView* view() { return program_->window.view(); }
-  static PageBridge& bridge() { return program_->bridge; }
-
-  static inline Program* program_ = nullptr;
 };
 
 TEST_F(WindowTest, PageSeesItsEnvironment) {

@@ -3,16 +3,15 @@
 #include "core/core.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
-#include "support/temp_dir.hpp"
+#include "support/web_view_calls.hpp"
+#include "support/window_suite.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstdlib>
 #include <future>
-#include <thread>
 
 #include <sys/wait.h>
 
@@ -21,50 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Spins the main loop until `done` holds or the time is up.
-template <class Pred>
-bool spin_until(Pred done, std::chrono::milliseconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// Runs an async script body in the page and returns its result as text.
-std::string script(WebKitWebView* view, const std::string& body) {
-  struct Wait {
-    bool done = false;
-    std::string result;
-  } wait;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        if (error) {
-          w->result = std::string("ERROR: ") + error->message;
-          g_error_free(error);
-        } else {
-          char* text = jsc_value_to_string(value);
-          w->result = text ? text : "";
-          g_free(text);
-          g_object_unref(value);
-        }
-        w->done = true;
-      },
-      &wait);
-  spin_until([&] { return wait.done; });
-  return wait.result;
-}
+using test::call;
+using test::spin_until;
 
 // invoke(command, args) from the page: "ok <json>" or "error <text>".
 std::string invoke(WebKitWebView* view, const std::string& command, const std::string& args) {
-  return script(view, "try { return 'ok ' + JSON.stringify(await window.__VELMO_IPC__.invoke('" + command + "', " +
-                          args + ")); } catch (e) { return 'error ' + e; }");
+  return call(view, "try { return 'ok ' + JSON.stringify(await window.__VELMO_IPC__.invoke('" + command + "', " + args +
+                        ")); } catch (e) { return 'error ' + e; }");
 }
 
 bool has_state(GtkWindow* window, GdkWindowState state) {
@@ -89,46 +51,11 @@ struct WindowManager {
   }
 };
 
-struct Program {
-  test::TempDir dir;
-  WindowManager wm;
-  PageBridge bridge;
-  Core core{bridge};
-  AppWindow window{core, bridge};
-};
-
-class WindowCommandsTest : public ::testing::Test {
+class WindowCommandsTest : public test::WindowSuite<WindowManager> {
  protected:
   static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) return;
-    program_ = new Program;
-    setenv("XDG_CONFIG_HOME", (program_->dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (program_->dir / "data").c_str(), 1);
-    register_window_commands(program_->core, program_->window);
-    std::string error;
-    if (!program_->window.set_up(error)) {
-      ADD_FAILURE() << error;
-      return;
-    }
-    // The view starts on about:blank; wait for the page itself.
-    spin_until([] {
-      return script(view(), "return location.href + ' ' + document.readyState") ==
-             "velmo://localhost/index.html complete";
-    });
-    spin_until([] { return gtk_window_is_active(window()); }, 10s);
+    if (open_window()) spin_until([] { return gtk_window_is_active(window()); }, 10s);
   }
-  static void TearDownTestSuite() {
-    delete program_;
-    program_ = nullptr;
-  }
-  void SetUp() override {
-    if (!program_) GTEST_SKIP() << "no display";
-  }
-
-  static WebKitWebView* view() { return program_->window.view(); }
-  static GtkWindow* window() { return program_->window.window(); }
-
-  static inline Program* program_ = nullptr;
 };
 
 TEST_F(WindowCommandsTest, ZoomIsClampedAndSetOnTheView) {
