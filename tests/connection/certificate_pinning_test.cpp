@@ -7,7 +7,6 @@
 #include "support/temp_dir.hpp"
 #include "support/tls_test_server.hpp"
 
-#include <openssl/pem.h>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
@@ -20,16 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string fingerprint_of(const fs::path& pem) {
-  std::FILE* f = std::fopen(pem.c_str(), "r");
-  X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
-  std::fclose(f);
-  unsigned char* der = nullptr;
-  const int n = i2d_X509(cert, &der);
-  std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(n));
-  OPENSSL_free(der);
-  X509_free(cert);
-  return certificate_fingerprint(bytes);
+std::string fingerprint_of(const std::string& name) {
+  return certificate_fingerprint(test::TestCa::instance().der(name));
 }
 
 struct Attempt {
@@ -52,7 +43,7 @@ struct Attempt {
 TEST(CertificatePinning, ASelfSignedServerIsOfferedTrustedAndPinned) {
   test::TlsTestServer server([](test::Exchange&) {}, "stranger");
   const std::string endpoint = "[localhost]:" + std::to_string(server.port());
-  const std::string stranger = fingerprint_of(test::TestCa::instance().cert("stranger"));
+  const std::string stranger = fingerprint_of("stranger");
   Attempt a;
 
   const std::string first = a.open("127.0.0.1", server.port());
@@ -82,7 +73,7 @@ TEST(CertificatePinning, AChangedCertificateStopsTheAttemptAndIsOfferedAgain) {
   const std::string endpoint = "[127.0.0.1]:" + std::to_string(server.port());
   Attempt a;
   // What the server presented before its certificate was renewed.
-  TrustStore(TrustStore::in(a.dir.path())).write({{endpoint, fingerprint_of(test::TestCa::instance().cert("server"))}});
+  TrustStore(TrustStore::in(a.dir.path())).write({{endpoint, fingerprint_of("server")}});
 
   EXPECT_EQ(a.open("127.0.0.1", server.port()),
             "Das gespeicherte Serverzertifikat hat sich geändert. Erneut prüfen und freigeben.");

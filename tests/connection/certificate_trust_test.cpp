@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <openssl/pem.h>
 #include <asio/connect.hpp>
 #include <asio/ssl.hpp>
 
@@ -20,18 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string der_of(const fs::path& pem) {
-  std::FILE* f = std::fopen(pem.c_str(), "r");
-  X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
-  std::fclose(f);
-  unsigned char* der = nullptr;
-  const int n = i2d_X509(cert, &der);
-  std::string out(reinterpret_cast<char*>(der), static_cast<std::size_t>(n));
-  OPENSSL_free(der);
-  X509_free(cert);
-  return out;
-}
 
 // The openssl tool's own answer, to check ours against an independent one.
 std::string openssl_fingerprint(const fs::path& pem) {
@@ -57,14 +44,14 @@ TEST(Certificate, FingerprintIsUpperCaseSha256Pairs) {
   EXPECT_EQ(certificate_fingerprint("abc"),
             "BA:78:16:BF:8F:01:CF:EA:41:41:40:DE:5D:AE:22:23:B0:03:61:A3:96:17:7A:9C:B4:10:FF:61:F2:00:15:AD");
   const auto& ca = test::TestCa::instance();
-  const auto fp = certificate_fingerprint(der_of(ca.cert("stranger")));
+  const auto fp = certificate_fingerprint(ca.der("stranger"));
   EXPECT_EQ(fp.size(), 95u);
   EXPECT_EQ(fp, openssl_fingerprint(ca.cert("stranger")));
 }
 
 TEST(Certificate, RecordNamesSubjectIssuerAndValidity) {
   const auto& ca = test::TestCa::instance();
-  auto record = certificate_record_from_der(der_of(ca.cert("server")), "[localhost]:6697", false);
+  auto record = certificate_record_from_der(ca.der("server"), "[localhost]:6697", false);
   ASSERT_TRUE(std::holds_alternative<CertificateRecord>(record));
   const auto& r = std::get<CertificateRecord>(record);
   EXPECT_EQ(r.subject, "CN=server");

@@ -2,6 +2,10 @@
 
 #include "support/temp_dir.hpp"
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -23,6 +27,21 @@ class TestCa {
   std::filesystem::path ca_file() const { return dir_ / "ca.pem"; }
   std::filesystem::path cert(const std::string& name) const { return dir_ / (name + ".pem"); }
   std::filesystem::path key(const std::string& name) const { return dir_ / (name + ".key"); }
+
+  // The certificate `name` in DER form, the bytes a TLS peer presents.
+  std::string der(const std::string& name) const {
+    std::FILE* f = std::fopen(cert(name).c_str(), "r");
+    X509* x509 = f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+    if (f) std::fclose(f);
+    if (!x509) throw std::runtime_error("test CA: no certificate " + name);
+    unsigned char* bytes = nullptr;
+    const int n = i2d_X509(x509, &bytes);
+    X509_free(x509);
+    if (n <= 0) throw std::runtime_error("test CA: cannot encode " + name);
+    std::string out(reinterpret_cast<char*>(bytes), static_cast<std::size_t>(n));
+    OPENSSL_free(bytes);
+    return out;
+  }
 
  private:
   TestCa() {
