@@ -4,6 +4,7 @@
 #include "velmo/build_settings.hpp"
 #include "web_client/unicode_text.hpp"
 
+#include <initializer_list>
 #include <vector>
 
 namespace velmo::web_client {
@@ -39,44 +40,45 @@ std::vector<std::u32string> words(std::string_view text) {
   return out;
 }
 
+struct Header {
+  std::string_view name;
+  std::string_view value;
+};
+
+// The request line, Host, `headers` in the order given, "Connection: close" and
+// the blank line that ends the head. Callers list the User-Agent among `headers`:
+// the form post sends it after its body headers, the downloads before theirs.
+std::string request_head(std::string_view method, std::string_view target, std::string_view version,
+                         std::string_view host, std::initializer_list<Header> headers) {
+  std::string r;
+  r.append(method).append(" ").append(target).append(" ").append(version).append(kCrlf);
+  r.append("Host: ").append(host).append(kCrlf);
+  for (const Header& header : headers) r.append(header.name).append(": ").append(header.value).append(kCrlf);
+  r.append("Connection: close").append(kCrlf);
+  r.append(kCrlf);
+  return r;
+}
+
 }  // namespace
 
 std::string user_agent() { return "VelmoChat/" + std::string(settings::kVersion); }
 
 std::string catalogue_get_request(std::string_view host, std::string_view path) {
-  std::string r;
-  r.append("GET ").append(path).append(" HTTP/1.0").append(kCrlf);
-  r.append("Host: ").append(host).append(kCrlf);
-  r.append("User-Agent: ").append(user_agent()).append(kCrlf);
-  r.append("Accept-Encoding: identity").append(kCrlf);
-  r.append("Cache-Control: no-cache").append(kCrlf);
-  r.append("Connection: close").append(kCrlf);
-  r.append(kCrlf);
-  return r;
+  return request_head("GET", path, "HTTP/1.0", host,
+                      {{"User-Agent", user_agent()}, {"Accept-Encoding", "identity"}, {"Cache-Control", "no-cache"}});
 }
 
 std::string greeting_post_request(std::string_view host, std::string_view form_body) {
-  std::string r;
-  r.append("POST /gbentry.php HTTP/1.1").append(kCrlf);
-  r.append("Host: ").append(host).append(kCrlf);
-  r.append("Content-Type: application/x-www-form-urlencoded").append(kCrlf);
-  r.append("Content-Length: ").append(std::to_string(form_body.size())).append(kCrlf);
-  r.append("User-Agent: ").append(user_agent()).append(kCrlf);
-  r.append("Connection: close").append(kCrlf);
-  r.append(kCrlf);
+  std::string r = request_head("POST", "/gbentry.php", "HTTP/1.1", host,
+                               {{"Content-Type", "application/x-www-form-urlencoded"},
+                                {"Content-Length", std::to_string(form_body.size())},
+                                {"User-Agent", user_agent()}});
   r.append(form_body);
   return r;
 }
 
 std::string update_get_request(std::string_view host, std::string_view path) {
-  std::string r;
-  r.append("GET ").append(path).append(" HTTP/1.0").append(kCrlf);
-  r.append("Host: ").append(host).append(kCrlf);
-  r.append("User-Agent: ").append(user_agent()).append(kCrlf);
-  r.append("Accept-Encoding: identity").append(kCrlf);
-  r.append("Connection: close").append(kCrlf);
-  r.append(kCrlf);
-  return r;
+  return request_head("GET", path, "HTTP/1.0", host, {{"User-Agent", user_agent()}, {"Accept-Encoding", "identity"}});
 }
 
 std::optional<std::size_t> header_end(std::string_view bytes) {
