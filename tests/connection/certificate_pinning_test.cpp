@@ -56,6 +56,7 @@ TEST(CertificatePinning, ASelfSignedServerIsOfferedTrustedAndPinned) {
   EXPECT_EQ(offers[0]["fingerprint"], stranger);
   EXPECT_EQ(offers[0]["changed"], false);
   // Only the fetch connection got past the handshake, and it carried no byte.
+  EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests(), std::vector<std::string>{""});
 
   ASSERT_EQ(a.diag.trust_certificate(ip_endpoint, stranger), std::nullopt);

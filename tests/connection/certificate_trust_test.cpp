@@ -178,7 +178,7 @@ TEST(CertificateTrust, FetchShowsTheCertificateWithoutSendingAByte) {
   EXPECT_EQ(offers[0]["subject"], "CN=localhost");
   ASSERT_TRUE(f.diag.pending_certificate(endpoint));
   // The server saw the handshake and then the end of the connection, and no data.
-  for (int i = 0; i < 200 && server.requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests(), std::vector<std::string>{""});
 }
 

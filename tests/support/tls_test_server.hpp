@@ -124,6 +124,16 @@ class TlsTestServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  // A connection is recorded by the server's thread once it has ended, which may be
+  // a moment after the client has moved on: waits until `count` are recorded.
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (requests().size() < count) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
   std::vector<std::string> paths() const {
     std::vector<std::string> out;
     for (const auto& r : requests()) out.push_back(Exchange::path_of(r));
