@@ -31,17 +31,24 @@ function fakeClock() {
   };
 }
 
-test('gap by queue length', () => {
-  assert.deepEqual([1, 5, 6, 14, 15, 40].map(drainGap), [100, 100, 55, 55, 25, 25]);
-});
-
-test('three lines appear one at a time, 100 ms apart', () => {
+// A queue on the fake clock that records every drain: when, how many entries, and
+// whether it was drawn as one bulk.
+function recordingQueue() {
   const clock = fakeClock();
   const shown = [];
   const q = createRenderQueue({
     ...clock,
     show: (entries, bulk) => shown.push({ at: clock.now(), n: entries.length, bulk }),
   });
+  return { clock, shown, q };
+}
+
+test('gap by queue length', () => {
+  assert.deepEqual([1, 5, 6, 14, 15, 40].map(drainGap), [100, 100, 55, 55, 25, 25]);
+});
+
+test('three lines appear one at a time, 100 ms apart', () => {
+  const { clock, shown, q } = recordingQueue();
   for (let i = 0; i < 3; i += 1) q.push({ i });
   clock.advance(0);
   clock.advance(500);
@@ -53,12 +60,7 @@ test('three lines appear one at a time, 100 ms apart', () => {
 });
 
 test('a backlog of 40 or more is drawn in one drain; a long queue drains faster', () => {
-  const clock = fakeClock();
-  const shown = [];
-  const q = createRenderQueue({
-    ...clock,
-    show: (entries, bulk) => shown.push({ at: clock.now(), n: entries.length, bulk }),
-  });
+  const { clock, shown, q } = recordingQueue();
   for (let i = 0; i < 45; i += 1) q.push({ i });
   clock.advance(0);
   assert.deepEqual(shown, [{ at: 1000, n: 45, bulk: true }]);
