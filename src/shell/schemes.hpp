@@ -5,7 +5,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <filesystem>
 #include <functional>
 #include <string_view>
 
