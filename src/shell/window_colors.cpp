@@ -13,10 +13,10 @@ std::optional<Rgb> decode_rgb(const Json& value) {
     const Json& part = value[i];
     // Whole numbers only: 12.0 or -1 is as wrong as "12".
     if (!part.is_number_integer()) return std::nullopt;
-    const bool in_range = part.is_number_unsigned() ? part.get<std::uint64_t>() <= 255
-                                                    : part.get<std::int64_t>() >= 0 && part.get<std::int64_t>() <= 255;
-    if (!in_range) return std::nullopt;
-    rgb[i] = static_cast<std::uint8_t>(part.get<std::int64_t>());
+    // Read as signed: an unsigned value beyond the signed range reads as negative.
+    const std::int64_t v = part.get<std::int64_t>();
+    if (v < 0 || v > 255) return std::nullopt;
+    rgb[i] = static_cast<std::uint8_t>(v);
   }
   return rgb;
 }

@@ -52,6 +52,8 @@ TEST(WindowColors, DecodesStrictly) {
       {"two components", R"({"background":[1,2],"text":[1,2,3],"border":[1,2,3],"dark":false})", "background"},
       {"four components", R"({"background":[1,2,3],"text":[1,2,3,4],"border":[1,2,3],"dark":false})", "text"},
       {"above 255", R"({"background":[1,2,3],"text":[1,2,3],"border":[1,256,3],"dark":false})", "border"},
+      {"largest unsigned", R"({"background":[18446744073709551615,2,3],"text":[1,2,3],"border":[1,2,3],"dark":false})",
+       "background"},
       {"negative", R"({"background":[-1,2,3],"text":[1,2,3],"border":[1,2,3],"dark":false})", "background"},
       {"fraction", R"({"background":[1.5,2,3],"text":[1,2,3],"border":[1,2,3],"dark":false})", "background"},
       {"whole float", R"({"background":[1.0,2,3],"text":[1,2,3],"border":[1,2,3],"dark":false})", "background"},
