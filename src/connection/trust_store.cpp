@@ -2,38 +2,15 @@
 
 #include "core/json.hpp"
 #include "storage/atomic_write.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
+#include "storage/read_file.hpp"
 
 namespace velmo::connection {
 
 std::variant<TrustedCertificates, std::string> TrustStore::read() const {
-  const auto failed = [](int error) {
-    return "Zertifikatsspeicher nicht lesbar: " + std::generic_category().message(error);
-  };
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return TrustedCertificates{};
-    return failed(errno);
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return failed(error);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const storage::FileRead file = storage::read_whole_file(file_);
+  if (file.state == storage::FileRead::State::missing) return TrustedCertificates{};
+  if (file.state == storage::FileRead::State::failed) return "Zertifikatsspeicher nicht lesbar: " + file.error;
+  const std::string& text = file.content;
 
   Json document;
   try {

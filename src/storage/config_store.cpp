@@ -5,8 +5,8 @@
 #include "storage/data_protection.hpp"
 #include "storage/json_text.hpp"
 #include "storage/password_fields.hpp"
+#include "storage/read_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,37 +22,6 @@ namespace {
 constexpr std::string_view kFileName = "config.json";
 
 std::string system_text(int error) { return std::generic_category().message(error); }
-
-enum class ReadState { ok, missing, failed };
-
-ReadState read_file(const fs::path& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadState::missing;
-    out = system_text(errno);
-    return ReadState::failed;
-  }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out = system_text(errno);
-      ::close(fd);
-      return ReadState::failed;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (to_valid_utf8(text) != text) {
-    out = "Die Datei ist kein gültiges UTF-8.";
-    return ReadState::failed;
-  }
-  out = std::move(text);
-  return ReadState::ok;
-}
 
 // A file the user marked read-only (no write permission) is not replaced, as the
 // rename would otherwise do silently.
@@ -76,15 +45,12 @@ std::shared_ptr<platform::UserKey> ConfigStore::default_user_key(const PathEnvir
 Outcome ConfigStore::load() {
   const fs::path candidates[] = {app_data_dir(env_) / kFileName, env_.program_dir / kFileName};
   for (const auto& path : candidates) {
-    std::string text;
-    switch (read_file(path, text)) {
-      case ReadState::ok:
-        return Outcome::ok(unprotected(std::move(text)));
-      case ReadState::failed:
-        return Outcome::fail("Fehler beim Lesen der Konfigurationsdatei: " + text);
-      case ReadState::missing:
-        break;
-    }
+    FileRead file = read_whole_file(path);
+    if (file.state == FileRead::State::missing) continue;
+    if (file.state == FileRead::State::ok && to_valid_utf8(file.content) != file.content)
+      file.error = "Die Datei ist kein gültiges UTF-8.";
+    if (!file.error.empty()) return Outcome::fail("Fehler beim Lesen der Konfigurationsdatei: " + file.error);
+    return Outcome::ok(unprotected(std::move(file.content)));
   }
   return Outcome::fail("Konfigurationsdatei existiert noch nicht.");
 }
