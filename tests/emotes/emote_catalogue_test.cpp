@@ -50,12 +50,17 @@ const std::string kFirst = R"({
   emojis: {':-)': 'smile.png', ':-D': 'grin.gif', '&lt;3': 'heart.webp',}
 })";
 
-TEST(EmoteCatalogue, FirstLoadWritesTheCacheAndFetchesEveryPicture) {
-  FakeSite site;
+// The site serving kFirst and all three of its pictures.
+void serve_first(FakeSite& site) {
   site.set("/static/config.json", kFirst);
   site.set("/static/emocache/smile.png", "smile-bytes");
   site.set("/static/emocache/grin.gif", "grin-bytes");
   site.set("/static/emocache/heart.webp", "heart-bytes");
+}
+
+TEST(EmoteCatalogue, FirstLoadWritesTheCacheAndFetchesEveryPicture) {
+  FakeSite site;
+  serve_first(site);
   test::TempDir data;
   test::write_text(data / "emocache/stale.png", "old");
   test::write_text(data / "emocache/notes.txt", "kept");
@@ -141,10 +146,7 @@ TEST(EmoteCatalogue, ASilentSiteTimesOut) {
 
 TEST(EmoteCatalogue, RefreshDeletesARemovedPictureAndAnnouncesItOnce) {
   FakeSite site;
-  site.set("/static/config.json", kFirst);
-  site.set("/static/emocache/smile.png", "smile-bytes");
-  site.set("/static/emocache/grin.gif", "grin-bytes");
-  site.set("/static/emocache/heart.webp", "heart-bytes");
+  serve_first(site);
   test::TempDir data;
   test::RecordingSink sink;
   Runtime runtime;
