@@ -4,10 +4,6 @@
 
 namespace velmo::update {
 
-std::string installer_file_name(std::string_view version_text, std::string_view suffix) {
-  return std::string(kInstallerPrefix) + std::string(version_text) + std::string(suffix);
-}
-
 std::vector<Release> parse_release_listing(std::string_view html, std::string_view suffix) {
   constexpr std::string_view kHref = "href=\"";
   std::vector<Release> releases;

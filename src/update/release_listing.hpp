@@ -17,9 +17,6 @@ struct Release {
   std::string file_name;
 };
 
-// The installer file name of a version: prefix + version + this system's suffix.
-std::string installer_file_name(std::string_view version_text, std::string_view suffix);
-
 // The installers a channel's directory listing links to: only links of the
 // exact form prefix + version + suffix count (no folders, hosts or other
 // suffixes). Newest first, each version once.
