@@ -9,8 +9,6 @@
 #include <asio/use_future.hpp>
 
 #include <future>
-#include <map>
-#include <mutex>
 #include <thread>
 
 namespace velmo::emotes {
