@@ -1,5 +1,7 @@
 #include "connection/endpoint.hpp"
 
+#include "core/ascii_text.hpp"
+
 namespace velmo::connection {
 
 std::string endpoint_key(std::string_view host, std::uint16_t port) {
@@ -7,10 +9,7 @@ std::string endpoint_key(std::string_view host, std::uint16_t port) {
   while (!host.empty() && is_space(host.front())) host.remove_prefix(1);
   while (!host.empty() && is_space(host.back())) host.remove_suffix(1);
   while (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  std::string key = "[";
-  for (char c : host) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  key += "]:" + std::to_string(port);
-  return key;
+  return "[" + ascii_lower(host) + "]:" + std::to_string(port);
 }
 
 }  // namespace velmo::connection

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ascii_text.hpp"
 #include "core/json.hpp"
 
 #include <cstdint>
@@ -34,7 +35,6 @@ std::string sanitize_nick(std::string_view wanted, std::uint64_t millis);
 // The USER name: the first eight ASCII letters and digits of the nick.
 std::string user_name_for(std::string_view nick);
 
-std::string ascii_lower(std::string_view text);
 std::string trim_ascii_space(std::string_view text);
 
 }  // namespace velmo::irc

@@ -105,16 +105,7 @@ void SessionLogic::on_line(std::string_view raw, Instant now, std::int64_t wall)
   dispatch(parsed_, now, wall);
 }
 
-bool SessionLogic::is_own(std::string_view nick) const {
-  if (nick.size() != nick_.size()) return false;
-  for (std::size_t i = 0; i < nick.size(); ++i) {
-    char a = nick[i], b = nick_[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
+bool SessionLogic::is_own(std::string_view nick) const { return equals_ascii_nocase(nick, nick_); }
 
 void SessionLogic::mark_changed(std::string_view channel) {
   app_.changed_channels.with([&](auto& set) { set.emplace(channel); });

@@ -1,21 +1,12 @@
 #include "system/open_url.hpp"
 
+#include "core/ascii_text.hpp"
 #include "core/json.hpp"
 #include "web_client/unicode_text.hpp"
 
 namespace velmo::system {
 
 namespace {
-
-bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Unicode's control characters (C0, DEL, C1) and its White_Space property.
 bool is_control_or_space(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || web_client::is_unicode_space(c); }

@@ -1,5 +1,6 @@
 #include "web_client/http_text.hpp"
 
+#include "core/ascii_text.hpp"
 #include "core/json.hpp"
 #include "velmo/build_settings.hpp"
 #include "web_client/unicode_text.hpp"
@@ -12,17 +13,6 @@ namespace velmo::web_client {
 namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Splits at runs of Unicode white space, as the status line is judged.
 std::vector<std::u32string> words(std::string_view text) {
@@ -120,7 +110,7 @@ std::optional<std::uint64_t> content_length(std::string_view header_text) {
     header_text = newline == std::string_view::npos ? std::string_view() : header_text.substr(newline + 1);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equals_ignoring_ascii_case(trim_unicode(line.substr(0, colon)), "content-length")) continue;
+    if (!equals_ascii_nocase(trim_unicode(line.substr(0, colon)), "content-length")) continue;
     if (auto value = parse_unsigned_decimal(trim_unicode(line.substr(colon + 1)))) return value;
   }
   return std::nullopt;
