@@ -104,19 +104,19 @@ asio::awaitable<StepResult<std::unique_ptr<ByteStream>>> open_tls(tcp::socket so
   auto tls = std::make_unique<TlsStream>(context, std::move(socket));
   SSL* ssl = tls->stream().native_handle();
   asio::error_code address_error;
-  const auto address = asio::ip::make_address(target.host, address_error);
-  if (address_error) SSL_set_tlsext_host_name(ssl, target.host.c_str());  // SNI is for names only
+  asio::ip::make_address(target.host, address_error);
+  const bool is_name = static_cast<bool>(address_error);
+  if (is_name) SSL_set_tlsext_host_name(ssl, target.host.c_str());  // SNI is for names only
   if (how.system_validation) {
     tls->stream().set_verify_mode(asio::ssl::verify_peer);
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    const bool set = address_error ? X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), 0) == 1
-                                   : X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) == 1;
+    const bool set = is_name ? X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), 0) == 1
+                             : X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) == 1;
     if (!set) co_return std::string("TLS-Initialisierung: Hostname kann nicht geprüft werden");
   } else {
     tls->stream().set_verify_mode(asio::ssl::verify_none);
   }
-  (void)address;
 
   auto outcome =
       co_await (tls->stream().async_handshake(asio::ssl::stream_base::client, kUse) || sleep_for(limits.tls_handshake));
