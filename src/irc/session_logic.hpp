@@ -75,7 +75,6 @@ class SessionLogic {
 
   bool push_protocol(std::string line);
   bool general_queue_full() const { return general_.size() >= kGeneralQueueCapacity; }
-  std::size_t general_queue_size() const { return general_.size(); }
   std::size_t protocol_queue_size() const { return protocol_.size(); }
 
   std::deque<Outgoing>& outbox() { return outbox_; }
