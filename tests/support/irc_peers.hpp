@@ -5,6 +5,7 @@
 // plays a second user, and a scripted server for byte-exact exchanges.
 
 #include "support/temp_dir.hpp"
+#include "support/test_ca.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -67,8 +67,6 @@ inline bool wait_for_port(std::uint16_t port, std::chrono::milliseconds limit = 
   }
   return false;
 }
-
-inline int run_command(const std::string& command) { return std::system(command.c_str()); }
 
 // A connected socket read line by line (CR LF stripped) with time limits.
 class LineSocket {
@@ -214,28 +212,6 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
-// A test CA and a server certificate for localhost and 127.0.0.1, made with the
-// openssl tool at test time.
-struct TestCertificates {
-  std::filesystem::path ca, cert, key;
-
-  explicit TestCertificates(const std::filesystem::path& dir)
-      : ca(dir / "ca.pem"), cert(dir / "server.pem"), key(dir / "server.key") {
-    const std::string d = dir.string();
-    const std::string quiet = " >/dev/null 2>&1";
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    write_text(dir / "san.cnf", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
-    if (run_command("openssl req -x509" + ec + " -keyout " + d + "/ca.key -out " + ca.string() +
-                    " -days 2 -subj /CN=VelmoTestCA" + quiet) != 0 ||
-        run_command("openssl req" + ec + " -keyout " + key.string() + " -out " + d + "/server.csr -subj /CN=localhost" +
-                    quiet) != 0 ||
-        run_command("openssl x509 -req -in " + d + "/server.csr -CA " + ca.string() + " -CAkey " + d +
-                    "/ca.key -CAcreateserial -out " + cert.string() + " -days 2 -extfile " + d + "/san.cnf" + quiet) !=
-            0)
-      throw std::runtime_error("openssl could not make the test certificates");
-  }
-};
-
 // inspircd from Debian with the IRCv3 server-time and msgid modules, plain and
 // optionally TLS, on free loopback ports.
 class Inspircd {
@@ -263,11 +239,11 @@ class Inspircd {
                          (dir_ / "ircd.log").string() + R"(">
 )";
     if (with_tls) {
-      certs_.emplace(dir_.path());
+      const TestCa& ca = TestCa::instance();
       tls_port_ = free_port();
       config += R"(<module name="ssl_gnutls">
 <sslprofile name="Clients" provider="gnutls" certfile=")" +
-                certs_->cert.string() + R"(" keyfile=")" + certs_->key.string() +
+                ca.cert("server").string() + R"(" keyfile=")" + ca.key("server").string() +
                 R"(" hash="sha256" requestclientcert="no">
 <bind address="127.0.0.1" port=")" +
                 std::to_string(tls_port_) + R"(" type="clients" sslprofile="Clients">
@@ -284,11 +260,10 @@ class Inspircd {
 
   std::uint16_t port() const { return port_; }
   std::uint16_t tls_port() const { return tls_port_; }
-  const std::filesystem::path& ca_file() const { return certs_->ca; }
+  std::filesystem::path ca_file() const { return TestCa::instance().ca_file(); }
 
  private:
   TempDir dir_;
-  std::optional<TestCertificates> certs_;
   std::uint16_t port_ = 0, tls_port_ = 0;
   ChildProcess process_;
 };
