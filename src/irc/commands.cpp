@@ -74,8 +74,8 @@ void register_irc_commands(Core& core) {
       if (word.empty()) co_return Outcome::ok();
       const auto sender = current_sender(core.irc_state());
       if (!sender) co_return Outcome::fail(kNotConnected);
-      if (!co_await hand_over(*sender, line)) co_return Outcome::fail(kClosed);
-      co_return Outcome::ok();
+      const bool handed = co_await hand_over(*sender, line);
+      co_return handed ? Outcome::ok() : Outcome::fail(kClosed);
     };
   });
 
@@ -86,8 +86,12 @@ void register_irc_commands(Core& core) {
       if (!is_valid_target(target)) co_return Outcome::fail("Ungültiges Ziel");
       const auto sender = current_sender(core.irc_state());
       if (!sender) co_return Outcome::fail(kNotConnected);
-      for (auto& piece : message_pieces(text, piece_size_for(target)))
-        if (!co_await hand_over(*sender, "PRIVMSG " + target + " :" + piece)) co_return Outcome::fail(kClosed);
+      const auto pieces = message_pieces(text, piece_size_for(target));
+      for (const auto& piece : pieces) {
+        std::string privmsg = "PRIVMSG " + target + " :" + piece;
+        const bool handed = co_await hand_over(*sender, std::move(privmsg));
+        if (!handed) co_return Outcome::fail(kClosed);
+      }
       co_return Outcome::ok();
     };
   });
