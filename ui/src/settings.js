@@ -2,6 +2,7 @@
 // built-in defaults; the settings dialog may lay its unsaved display values over
 // it while it renders its preview.
 import { BUILD } from './build-settings.js';
+import { invoke } from './core-bridge.js';
 
 export const defaultSettings = Object.freeze({
   userListFontSize: 13,
@@ -104,4 +105,14 @@ export function setPreviewSettings(draft) {
 
 export function isPreviewing() {
   return preview !== null;
+}
+
+// The one writer: the whole record, indented by two spaces, through the core.
+// A failure is only reported on the console; the record in memory stays.
+export async function persistConfigToFileAndStorage() {
+  try {
+    await invoke('save_app_config', { configContent: JSON.stringify(saved, null, 2) });
+  } catch (error) {
+    console.warn('Dateispeicherung fehlgeschlagen:', error);
+  }
 }
