@@ -3,6 +3,7 @@
 // it while it renders its preview.
 import { BUILD } from './build-settings.js';
 import { invoke } from './core-bridge.js';
+import { buildNickservMap } from './settings/nickserv-map.js';
 
 export const defaultSettings = Object.freeze({
   userListFontSize: 13,
@@ -107,12 +108,18 @@ export function isPreviewing() {
   return preview !== null;
 }
 
-// The one writer: the whole record, indented by two spaces, through the core.
+// The one writer: the whole record, indented by two spaces, through the core;
+// then the core learns the NickServ passwords, whether the save worked or not.
 // A failure is only reported on the console; the record in memory stays.
 export async function persistConfigToFileAndStorage() {
   try {
     await invoke('save_app_config', { configContent: JSON.stringify(saved, null, 2) });
   } catch (error) {
     console.warn('Dateispeicherung fehlgeschlagen:', error);
+  }
+  try {
+    await invoke('set_nickserv_passwords', { passwords: buildNickservMap(saved) });
+  } catch {
+    // The core keeps its previous map; the next save sends it again.
   }
 }
