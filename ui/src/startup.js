@@ -18,7 +18,14 @@ import { sweepJoins } from './chat/recent-joins.js';
 import { loadEmotes, installPictureFallback, setEmoteHooks } from './format/emote-loader.js';
 import { attachTabBar, updateChannelListUI, scheduleChannelListUI } from './tabs/tab-bar.js';
 import { switchChannel } from './tabs/switch-channel.js';
+import { closeChannel } from './tabs/close-channel.js';
+import { joinChannelByPrompt } from './tabs/add-channel.js';
+import { takePendingJoin } from './tabs/remember-channel.js';
 import { attachUserList, renderUserList, refreshJoinLabels } from './users/user-list-view.js';
+import { attachUserMenu, openUserContextMenu, closeUserContextMenu, openQuery } from './menus/user-menu.js';
+import { attachChatContextMenu } from './menus/chat-context-menu.js';
+import { attachInputLine } from './input/input-line.js';
+import { showInputPlaceholder } from './input/input-field.js';
 import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
 import { createEventHandlers } from './bridge/event-handlers.js';
 import { setupEventBridge } from './bridge/event-bridge.js';
@@ -82,7 +89,20 @@ function wireControls() {
   const view = byId('chatContainer');
   attachChatView({ container: view, button: byId('btnNewMessages') });
   installLinkClicks(view, systemLine);
-  attachUserList(byId('userList'), byId('userCount'));
+  attachUserList(byId('userList'), byId('userCount'), {
+    openMenu: openUserContextMenu,
+    closeMenu: closeUserContextMenu,
+    openQuery,
+  });
+  attachUserMenu(byId('userContextMenu'));
+  attachChatContextMenu(view, openUserContextMenu);
+  attachInputLine({
+    input: byId('chatInput'),
+    sendButton: byId('btnSend'),
+    completionList: byId('nickComplete'),
+    replyCancel: byId('btnReplyCancel'),
+  });
+  byId('btnAddChan')?.addEventListener('click', () => joinChannelByPrompt());
   installPictureFallback(document);
   setStoreHooks({
     openTab,
@@ -114,7 +134,7 @@ export function start() {
   let ready = true;
   try {
     adoptMainChannelPlaceholder();
-    attachTabBar(byId('channelList'), switchChannel);
+    attachTabBar(byId('channelList'), { select: switchChannel, close: closeChannel });
     try {
       updateChannelListUI();
     } catch (error) {
@@ -136,8 +156,12 @@ export function start() {
       switchTo: switchChannel,
       tabsChanged: updateChannelListUI,
       userListChanged,
+      pendingJoin: takePendingJoin,
       showTopic,
-      showStatus,
+      showStatus(text) {
+        showStatus(text);
+        showInputPlaceholder();
+      },
       showNick,
       connectionStatus: () => {},
     }),

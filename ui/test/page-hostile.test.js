@@ -35,6 +35,7 @@ function auditRows() {
     S: [],
     A: ['class', 'href', 'target', 'rel'],
     IMG: ['class', 'src', 'alt', 'title', 'draggable', 'data-emote-fallback'],
+    BUTTON: ['class', 'type', 'title', 'tabindex', 'aria-hidden'],
   };
   const problems = [];
   for (const el of document.querySelectorAll('#chatContainer *, #channelList *, #headerTopic *, #userList *')) {
@@ -52,6 +53,8 @@ function auditRows() {
       problems.push(`href ${el.getAttribute('href')}`);
     if (el.tagName === 'A' && !el.classList.contains('chat-link')) problems.push('foreign link');
     if (el.tagName === 'IMG' && !el.classList.contains('chat-emote')) problems.push('foreign picture');
+    if (el.tagName === 'BUTTON' && !(el.closest('#channelList') && el.classList.contains('btn-tab-close')))
+      problems.push('foreign button');
   }
   return problems;
 }

@@ -96,3 +96,39 @@ test('day keys, labels and time stamps', () => {
   assert.equal(formatTimestamp(msg, 'hms'), '07:05:09');
   assert.equal(formatTimestamp(msg, 'none'), '');
 });
+
+test('tab order: saved order first, then opening order; menus stay inside the window', async () => {
+  const { orderedTabNames, dropTarget } = await import('../src/tabs/tab-model.js');
+  const { menuPosition } = await import('../src/menus/menu-position.js');
+  assert.deepEqual(orderedTabNames(['#garten', '*server*', '#a', 'bob', '#b'], ['#b', '#garten', '#weg']), [
+    '#b',
+    '#garten',
+    '*server*',
+    '#a',
+    'bob',
+  ]);
+  assert.deepEqual(orderedTabNames(['x', 'y'], 'kaputt'), ['x', 'y']);
+  const others = [
+    { name: 'a', middle: 50 },
+    { name: 'b', middle: 150 },
+  ];
+  assert.equal(dropTarget(100, others), 'b');
+  assert.equal(dropTarget(10, others), 'a');
+  assert.equal(dropTarget(200, others), null);
+
+  const viewport = { width: 800, height: 550 };
+  const size = { width: 205, height: 400 };
+  for (const [x, y, want] of [
+    [100, 100, { left: 100, top: 100 }],
+    [700, 100, { left: 495, top: 100 }], // flips to the left
+    [150, 300, { left: 150, top: 140 }], // moves up to end 10 px above the bottom
+    [100, 100, { left: 100, top: 100 }],
+  ]) {
+    assert.deepEqual(menuPosition(x, y, size, viewport), want);
+  }
+  assert.deepEqual(menuPosition(200, 50, { width: 205, height: 600 }, { width: 300, height: 550 }), {
+    left: 10,
+    top: 10,
+  });
+  assert.deepEqual(menuPosition(0, 0, { width: 0, height: 0 }, viewport), { left: 0, top: 0 }, 'fallback size fits');
+});

@@ -60,6 +60,8 @@ export function createEventHandlers(ui) {
       state.alarmReadyChannels.delete(p.channel.toLowerCase());
       const tab = state.channels.get(p.channel) ?? ui.openTab(p.channel);
       tab.joins = null;
+      // Only the channel remembered from the last session is shown on its JOIN.
+      if (ui.pendingJoin?.(p.channel)) ui.switchTo(p.channel, true);
     },
 
     'irc-channel-parted': function onParted(p) {

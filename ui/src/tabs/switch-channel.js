@@ -1,23 +1,30 @@
 // Showing another tab: its counters are read, the first line that arrived in the
 // background gets the "Neue Nachrichten" separator, and the view is redrawn.
-import { state } from '../state/state.js';
+import { state, addChannelToState } from '../state/state.js';
 import { setPendingUnreadMarker, renderCurrentChannelMessages } from '../chat/chat-view.js';
 import { updateChannelListUI } from './tab-bar.js';
 import { showChannelHeader } from '../header-view.js';
 import { renderUserList } from '../users/user-list-view.js';
+import { cancelReply } from '../input/reply.js';
+import { showInputPlaceholder } from '../input/input-field.js';
+import { rememberChannel } from './remember-channel.js';
 
-export function switchChannel(name) {
-  const tab = state.channels.get(name);
-  if (!tab) return false;
+// `automatic` is true for switches the server caused (the remembered channel's
+// JOIN); only the user's own switches are remembered.
+export function switchChannel(name, automatic = false) {
+  const tab = state.channels.get(name) ?? addChannelToState(name);
+  state.currentChannel = name;
   setPendingUnreadMarker(tab.firstUnread);
+  tab.firstUnread = null;
   tab.unread = 0;
   tab.mentions = 0;
   tab.alerts = 0;
-  tab.firstUnread = null;
-  state.currentChannel = name;
-  renderCurrentChannelMessages();
-  updateChannelListUI();
+  cancelReply();
+  if (!automatic) rememberChannel(name);
   showChannelHeader();
+  showInputPlaceholder();
+  updateChannelListUI();
+  renderCurrentChannelMessages();
   renderUserList();
   return true;
 }

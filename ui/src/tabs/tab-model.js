@@ -35,3 +35,23 @@ export function tabPresentation(name, tab, isCurrent) {
     badges,
   };
 }
+
+// Tabs the user arranged come first in their saved order; the others follow in
+// the order they were opened.
+export function orderedTabNames(openNames, channelOrder) {
+  const order = Array.isArray(channelOrder) ? channelOrder : [];
+  const rank = (name) => {
+    const at = order.indexOf(name);
+    return at < 0 ? order.length : at;
+  };
+  return openNames
+    .map((name, opened) => ({ name, opened, key: rank(name) }))
+    .sort((a, b) => a.key - b.key || a.opened - b.opened)
+    .map((t) => t.name);
+}
+
+// Where a dragged tab goes: before the first other tab whose middle lies right
+// of the pointer, or at the end (null).
+export function dropTarget(pointerX, others) {
+  return others.find((t) => t.middle > pointerX)?.name ?? null;
+}

@@ -1,7 +1,7 @@
-// Shows the current tab's user list: grouped by role, with away marks and the
-// labels of recent joins. (Menus on entries come with the nick actions.)
+// Shows the current tab's user list: grouped by role, with away marks, notes
+// and the labels of recent joins. Each entry opens the user menu.
 import { state, isPrivateTab } from '../state/state.js';
-import { displaySettings } from '../settings.js';
+import { displaySettings, currentSettings } from '../settings.js';
 import { getNickColor } from '../format/nick-color.js';
 import { sortedUsers, isTeamMember, isVoice } from '../state/user-lists.js';
 import { isRecentJoin, joinAgeText } from '../chat/recent-joins.js';
@@ -9,15 +9,76 @@ import { isRecentJoin, joinAgeText } from '../chat/recent-joins.js';
 let list = null;
 let count = null;
 
-export function attachUserList(listElement, countElement) {
+const actions = { openMenu: () => {}, closeMenu: () => {}, openQuery: () => {} };
+
+function userAt(element) {
+  const item = element.closest('.user-item');
+  const tab = state.channels.get(state.currentChannel);
+  return item && tab ? (tab.userMap.get(item.dataset.nick.toLowerCase()) ?? null) : null;
+}
+
+export function attachUserList(listElement, countElement, handlers = {}) {
   list = listElement;
   count = countElement;
+  Object.assign(actions, handlers);
+  const atPointer = function openAtPointer(event) {
+    const user = userAt(event.target);
+    if (user) actions.openMenu(event, user);
+  };
+  list.addEventListener('click', atPointer);
+  list.addEventListener('contextmenu', atPointer);
+  list.addEventListener('keydown', function openByKey(event) {
+    if (moveFocus(event)) return;
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    const user = userAt(event.target);
+    if (!user) return;
+    event.preventDefault();
+    // Opened from the keyboard, the menu hangs below the entry's left corner.
+    const box = event.target.closest('.user-item').getBoundingClientRect();
+    actions.openMenu(
+      { clientX: box.left, clientY: box.bottom, preventDefault() {}, stopPropagation() {}, keyboard: true },
+      user,
+    );
+  });
+  list.addEventListener('dblclick', function openQueryTab(event) {
+    const user = userAt(event.target);
+    if (!user) return;
+    actions.closeMenu();
+    actions.openQuery(user.nick);
+  });
+}
+
+// One tab stop for the whole list; the arrow keys, Home and End move inside it.
+function moveFocus(event) {
+  const items = [...list.querySelectorAll('.user-item')];
+  const at = items.indexOf(event.target.closest('.user-item'));
+  const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 }[event.key];
+  if (at < 0 || to === undefined) return false;
+  event.preventDefault();
+  const next = items[Math.max(0, Math.min(items.length - 1, to))];
+  for (const item of items) item.tabIndex = item === next ? 0 : -1;
+  next.focus();
+  return true;
+}
+
+export function userTitle(user, note) {
+  let title = `Klick: Optionen für ${user.nick} | Doppelklick: PN öffnen`;
+  if (user.away) title += ' | abwesend';
+  if (note) title += ` | Notiz: ${[...note].slice(0, 80).join('')}`;
+  return title;
 }
 
 function entry(doc, user, tab, now) {
   const item = doc.createElement('div');
-  item.setAttribute('role', 'listitem');
+  item.setAttribute('role', 'button');
+  item.tabIndex = -1;
   item.className = 'user-item';
+  item.dataset.nick = user.nick;
+  item.setAttribute('aria-haspopup', 'menu');
+  item.setAttribute('aria-label', `${user.nick}${user.away ? ', abwesend' : ''}, Benutzeroptionen öffnen`);
+  const notes = currentSettings().nickNotes;
+  const note = notes && typeof notes === 'object' ? notes[user.nick.toLowerCase()] : '';
+  item.title = userTitle(user, typeof note === 'string' ? note : '');
   if (user.away) item.classList.add('is-away');
   if (isTeamMember(user)) item.classList.add('is-op');
   else if (isVoice(user)) item.classList.add('is-voice');
@@ -52,6 +113,8 @@ export function renderUserList() {
   const doc = list.ownerDocument;
   const name = state.currentChannel;
   const tab = state.channels.get(name);
+  // A keyboard user keeps the focus on the same nick across redraws.
+  const focused = list.contains(doc.activeElement) ? doc.activeElement.dataset.nick : null;
   list.textContent = '';
   if (!tab) {
     count.textContent = '0';
@@ -72,7 +135,10 @@ export function renderUserList() {
   const now = Date.now();
   const fragment = doc.createDocumentFragment();
   for (const user of sortedUsers(tab.users)) fragment.append(entry(doc, user, tab, now));
+  const stop = [...fragment.children].find((el) => el.dataset.nick === focused) ?? fragment.firstElementChild;
+  stop.tabIndex = 0;
   list.append(fragment);
+  if (focused && stop.dataset.nick === focused) stop.focus();
 }
 
 // Join labels age in place; those ten minutes old or older disappear.
