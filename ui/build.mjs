@@ -39,6 +39,7 @@ const copies = [
   ['style.css', 'style.css'],
   ['android.css', 'android.css'],
   ['diagnostics.css', 'diagnostics.css'],
+  ['settings.css', 'settings.css'],
   ['logo-wide.png', 'logo-wide.png'],
 ];
 await Promise.all(copies.map(([from, to]) => copyFile(join(here, from), join(out, to))));

@@ -1,3 +1,5 @@
-// The diagnostics panel and the certificate dialog live here; the script loads
-// before app.js so both are ready when the chat starts.
-export {};
+// The diagnostics script: it loads before app.js and offers one global object
+// that the chat initialises once at start.
+import { initDiagnostics } from './diagnostics/diagnostics-init.js';
+
+globalThis.VelmoChatDiagnostics = Object.freeze({ init: initDiagnostics });

@@ -6,6 +6,10 @@ import { usePageSuite } from '../testing/page-suite.js';
 
 const suite = usePageSuite();
 
+// A listener who has chosen a nick before: the page starts without the
+// first-start dialog over the chat.
+const RETURNING = { responses: { load_app_config: { value: JSON.stringify({ directNick: 'ich' }) } } };
+
 const msg = (channel, nick, text, extra = {}) => [
   'irc-message',
   {
@@ -141,7 +145,7 @@ test('duplicate msgid dropped, identical own lines both shown, older connection 
 });
 
 test('day and "Neue Nachrichten" separators', async () => {
-  const page = await openChat(suite.browser.context, suite.server.url);
+  const page = await openChat(suite.browser.context, suite.server.url, RETURNING);
   const now = Date.now();
   const yesterday = now - 24 * 3600 * 1000;
   await emit(
@@ -178,7 +182,7 @@ test('day and "Neue Nachrichten" separators', async () => {
 });
 
 test('unread and mention counters in a background tab, none in the server tab', async () => {
-  const page = await openChat(suite.browser.context, suite.server.url);
+  const page = await openChat(suite.browser.context, suite.server.url, RETURNING);
   await emit(
     page,
     status('Ich'),
@@ -337,7 +341,7 @@ test('browser shortcuts and the browser menu are blocked', async () => {
 });
 
 test('the view keeps at most 1000 rows; scrolled up, new lines show the new-messages button', async () => {
-  const page = await openChat(suite.browser.context, suite.server.url);
+  const page = await openChat(suite.browser.context, suite.server.url, RETURNING);
   const lines = Array.from({ length: 1100 }, (_, i) => msg('#garten', `n${i % 7}`, `zeile ${i}`, { msgid: `z${i}` }));
   await emit(page, ...lines);
   await page.waitForFunction(() =>

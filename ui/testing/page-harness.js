@@ -143,13 +143,15 @@ function scriptedCore(responses) {
   };
 }
 
-// Opens the page; `responses` maps command → {value} or {error}.
-export async function openChat(context, baseUrl, { responses = {}, viewport } = {}) {
+// Opens the page; `responses` maps command → {value} or {error}; `beforeLoad`
+// runs before the page's scripts (a fake clock, say).
+export async function openChat(context, baseUrl, { responses = {}, viewport, beforeLoad } = {}) {
   const page = await context.newPage();
   if (viewport) await page.setViewportSize(viewport);
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error));
   await page.addInitScript(scriptedCore, responses);
+  if (beforeLoad) await beforeLoad(page);
   await page.goto(baseUrl);
   await page.waitForFunction(() => window.__invokes.some((i) => i.command === 'app_ready'));
   return page;

@@ -1,0 +1,54 @@
+// The chat's font, size, density and emote size as style variables, and the
+// message layout as a class on the message list.
+import { choiceOf } from '../settings/choices.js';
+
+export const fontMap = Object.freeze({
+  system: '-apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, sans-serif',
+  monospace: 'Consolas, "Courier New", Courier, monospace',
+  segoe: '"Segoe UI", -apple-system, sans-serif',
+  inter: '"Inter", -apple-system, sans-serif',
+  arial: 'Arial, sans-serif',
+  verdana: 'Verdana, sans-serif',
+  trebuchet: '"Trebuchet MS", sans-serif',
+});
+
+export const densityMap = Object.freeze({
+  compact: { lineHeight: 1.25, gap: '3px' },
+  normal: { lineHeight: 1.5, gap: '6px' },
+  cozy: { lineHeight: 1.8, gap: '10px' },
+});
+
+// A quote or backslash in a typed name would end the quoted family early.
+const quotedFamily = (name) => `"${name.replace(/["\\]/gu, '')}", sans-serif`;
+
+export function chatFontFamily(settings) {
+  const custom = typeof settings.customFont === 'string' ? settings.customFont.trim() : '';
+  if (custom) return quotedFamily(custom);
+  const family = settings.fontFamily;
+  if (typeof family !== 'string' || !family || family === 'system') return fontMap.system;
+  return Object.hasOwn(fontMap, family) ? fontMap[family] : quotedFamily(family);
+}
+
+export function chatStyleVariables(settings) {
+  const density = densityMap[settings.lineHeight] ?? densityMap.normal;
+  const size = Number.parseInt(settings.fontSize, 10);
+  return {
+    '--chat-font-family': chatFontFamily(settings),
+    '--chat-font-size': `${Number.isNaN(size) ? 14 : size}px`,
+    '--chat-line-height': String(density.lineHeight),
+    '--chat-msg-gap': density.gap,
+    '--chat-emote-size': `${choiceOf(settings, 'emoteSize')}px`,
+  };
+}
+
+export function applyChatStyle(element, settings) {
+  for (const [name, value] of Object.entries(chatStyleVariables(settings))) element.style.setProperty(name, value);
+}
+
+const LAYOUT_CLASSES = ['layout-cards', 'layout-bubble', 'layout-timeline'];
+
+export function applyChatLayout(element, settings) {
+  const layout = choiceOf(settings, 'chatLayout');
+  element.classList.remove(...LAYOUT_CLASSES);
+  if (layout !== 'classic') element.classList.add(`layout-${layout}`);
+}
