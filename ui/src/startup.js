@@ -24,6 +24,7 @@ import { takePendingJoin } from './tabs/remember-channel.js';
 import { attachUserList, renderUserList, refreshJoinLabels } from './users/user-list-view.js';
 import { attachUserMenu, openUserContextMenu, closeUserContextMenu, openQuery } from './menus/user-menu.js';
 import { attachChatContextMenu } from './menus/chat-context-menu.js';
+import { attachMessageActions } from './chat/message-actions.js';
 import { attachInputLine } from './input/input-line.js';
 import { showInputPlaceholder } from './input/input-field.js';
 import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
@@ -96,6 +97,7 @@ function wireControls() {
   });
   attachUserMenu(byId('userContextMenu'));
   attachChatContextMenu(view, openUserContextMenu);
+  attachMessageActions(view, byId('msgActions'));
   attachInputLine({
     input: byId('chatInput'),
     sendButton: byId('btnSend'),

@@ -44,8 +44,8 @@ export function createEventHandlers(ui) {
     'irc-names': function onNames(p) {
       if (typeof p.channel !== 'string' || !p.channel) return;
       state.alarmReadyChannels.add(p.channel.toLowerCase());
-      const redecorate = replaceUserList(p.channel, p.users, ui.openTab);
-      if (p.channel === state.currentChannel) ui.userListChanged(redecorate);
+      const { redraw, redecorate } = replaceUserList(p.channel, p.users, ui.openTab);
+      if (p.channel === state.currentChannel && (redraw || redecorate)) ui.userListChanged(redecorate);
     },
 
     'irc-topic': function onTopic(p) {

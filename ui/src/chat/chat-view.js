@@ -18,6 +18,12 @@ let view = null;
 let newMessagesButton = null;
 let onSearchRerun = () => {};
 const rowByMessage = new WeakMap();
+// Rows of lines with a sender know their message, for replies and copying.
+const messageByRow = new WeakMap();
+
+export function messageOfRow(row) {
+  return messageByRow.get(row) ?? null;
+}
 
 const rows = { count: 0, previous: null, previousDay: null, unreadMarker: null, pendingMarker: null };
 
@@ -139,6 +145,7 @@ function buildRows(messages, animate) {
   messages.forEach((msg, i) => {
     const row = rowEls[i];
     if (msg.activity) rowByMessage.set(msg, row);
+    if (msg.nick) messageByRow.set(row, msg);
     if (row.classList.contains('nick-alarm-pulse')) {
       setTimeout(() => row.classList.remove('nick-alarm-pulse'), ALARM_PULSE_MS - (Date.now() - msg.ts));
     }

@@ -1,6 +1,7 @@
 // A right click on a chat row with a nick, or on a mention mark, opens the user
 // menu for that nick, with the selected text or the row's text to copy.
 import { state } from '../state/state.js';
+import { messageOfRow } from '../chat/chat-view.js';
 
 export function attachChatContextMenu(view, openMenu) {
   view.addEventListener('contextmenu', function openForRow(event) {
@@ -11,7 +12,7 @@ export function attachChatContextMenu(view, openMenu) {
     const tab = state.channels.get(state.currentChannel);
     const user = tab?.userMap.get(nick.toLowerCase()) ?? { nick, prefix: '', away: false, host: '' };
     const selected = view.ownerDocument.getSelection()?.toString() ?? '';
-    const rowText = row?.querySelector('.msg-text')?.textContent ?? '';
+    const rowText = (row && messageOfRow(row)?.text) ?? row?.querySelector('.msg-text')?.textContent ?? '';
     openMenu(event, user, { text: selected || rowText });
   });
 }

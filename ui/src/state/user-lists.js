@@ -13,15 +13,24 @@ export function decorSignature(users) {
     .join('\n');
 }
 
-// Replaces a channel's list; returns whether row decoration must be redone.
+// What the drawn list shows of each entry, in the core's order.
+function listSignature(users) {
+  return users.map((u) => `${u.nick}|${u.prefix ?? ''}|${u.away ? 1 : 0}`).join('\n');
+}
+
+// Replaces a channel's list. Returns whether the drawn list must change
+// (`redraw`) and whether row decoration must be redone (`redecorate`): the core
+// sends the whole list again for every change in a channel, often unchanged.
 export function replaceUserList(channel, users, openTab = addChannelToState) {
   const tab = state.channels.get(channel) ?? openTab(channel);
+  const before = listSignature(tab.users);
   tab.users = Array.isArray(users) ? users.filter(isUserEntry) : [];
   tab.userMap = new Map(tab.users.map((u) => [u.nick.toLowerCase(), u]));
+  const redraw = listSignature(tab.users) !== before;
   const signature = decorSignature(tab.users);
-  if (signature === tab.decorSig) return false;
+  if (signature === tab.decorSig) return { redraw, redecorate: false };
   tab.decorSig = signature;
-  return true;
+  return { redraw, redecorate: true };
 }
 
 export function isTeamMember(user) {
