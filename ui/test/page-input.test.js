@@ -144,6 +144,10 @@ test('completion: last spoken first, the choice list, Escape, "@" and channel na
   await page.keyboard.press('Enter');
   assert.equal(await inputText(page), 'annette: ');
   assert.equal((await sent(page, 'send_irc_message')).length, 0);
+  // With nothing to complete, Tab leaves the line for the next control.
+  await clearLine(page);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'btnSend');
   await page.close();
 });
 
@@ -227,12 +231,22 @@ test('slash commands send what they should and show their texts', async () => {
   await page.close();
 });
 
+// New rows scroll the chat, which hides the action bar: hover until it shows.
+async function replyTo(page, row) {
+  for (let i = 0; i < 20; i += 1) {
+    await page.mouse.move(0, 0);
+    await row.hover();
+    if (await page.$eval('#msgActions', (bar) => !bar.hidden)) break;
+    await page.waitForTimeout(50);
+  }
+  await page.click('#msgActions [data-act="reply"]');
+}
+
 test('reply: the bar quotes the row, the nick goes in front, a command goes without it', async () => {
   const page = await openConnected();
   await emit(page, line('#garten', 'Anna', `\x02Wer\x02  kommt   mit? ${'x'.repeat(100)}`));
   const row = await page.waitForSelector(`${CHAT_ROWS}[data-nick="Anna"]`);
-  await row.hover();
-  await page.click('#msgActions [data-act="reply"]');
+  await replyTo(page, row);
   assert.equal(await page.$eval('#replyBar', (el) => el.hidden), false);
   assert.equal(await page.textContent('#replyNick'), 'Anna');
   assert.equal(await page.textContent('#replyQuote'), ` – „Wer kommt mit? ${'x'.repeat(75)}…“`);
@@ -242,14 +256,12 @@ test('reply: the bar quotes the row, the nick goes in front, a command goes with
   assert.deepEqual((await sent(page, 'send_irc_message')).at(-1), { target: '#garten', text: 'Anna: ja' });
   assert.equal(await page.$eval('#replyBar', (el) => el.hidden), true);
 
-  await row.hover();
-  await page.click('#msgActions [data-act="reply"]');
+  await replyTo(page, row);
   await page.keyboard.type('/me winkt');
   await page.keyboard.press('Enter');
   assert.deepEqual((await sent(page, 'send_irc_raw')).at(-1), { line: 'PRIVMSG #garten :\x01ACTION winkt\x01' });
 
-  await row.hover();
-  await page.click('#msgActions [data-act="reply"]');
+  await replyTo(page, row);
   await page.keyboard.press('Escape');
   assert.equal(await page.$eval('#replyBar', (el) => el.hidden), true);
   await page.close();

@@ -6,7 +6,13 @@ import { lastSpoke } from '../chat/message-store.js';
 import { emojiByCode, replaceEmojiCodes } from '../format/emotes.js';
 import { attachInputField, isAnimatedCode, showInputPlaceholder } from './input-field.js';
 import { createHistory } from './history.js';
-import { startCompletion, appliedCompletion, restoredCompletion, movedCompletion } from './completion.js';
+import {
+  completionWord,
+  startCompletion,
+  appliedCompletion,
+  restoredCompletion,
+  movedCompletion,
+} from './completion.js';
 import { attachCompletionList, showCompletionList, hideCompletionList } from './completion-list.js';
 import { convertBeforeCaret, convertWholeLine } from './emoji-typing.js';
 import { isReplying, cancelReply } from './reply.js';
@@ -57,6 +63,9 @@ function completionKey(event) {
   if (!completion || completion.list.length < 2) {
     closeCompletion();
     if (!plainTab) return false;
+    // With no word before the caret Tab moves the focus on, so that the keyboard
+    // is never caught in the line.
+    if (!completionWord(field.value, field.selectionStart).typed) return false;
     event.preventDefault();
     beginCompletion(event.shiftKey);
     return true;
