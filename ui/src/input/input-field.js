@@ -39,7 +39,7 @@ export function showInputPlaceholder() {
   if (!field) return;
   const offline = !state.connected;
   field.placeholder = offline
-    ? 'Nicht verbunden. Bitte in den Optionen -> Server verbinden.'
+    ? 'Nicht verbunden – in den Optionen verbinden'
     : `Nachricht an ${state.currentChannel}... (Enter zum Senden)`;
   field.element.classList.toggle('offline', offline);
 }
