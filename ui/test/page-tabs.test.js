@@ -77,9 +77,16 @@ test('dragging: a wobble is a click, a real drag reorders, saves and does not sw
   assert.equal(await activeTab(page), '#zwei', 'the click after the drag is swallowed');
   const saved = JSON.parse((await invokes(page, 'save_app_config')).at(-1).args.configContent);
   assert.deepEqual(saved.channelOrder, ['#eins', '#garten', '*server*', '#zwei']);
-  // New tabs follow the arranged ones.
+  // New tabs follow the arranged ones, also those joined with the "+" button.
   await emit(page, joined('#drei'));
-  assert.deepEqual(await tabOrder(page), ['#eins', '#garten', '*server*', '#zwei', '#drei']);
+  page.once('dialog', (dialog) => {
+    assert.equal(dialog.message(), 'Kanalname eingeben (z.B. #stream):');
+    dialog.accept('stream');
+  });
+  await page.click('#btnAddChan');
+  assert.deepEqual(await tabOrder(page), ['#eins', '#garten', '*server*', '#zwei', '#drei', '#stream']);
+  assert.equal(await activeTab(page), '#stream');
+  assert.deepEqual((await invokes(page, 'send_irc_raw')).at(-1).args, { line: 'JOIN #stream' });
   await page.close();
 });
 
@@ -158,7 +165,10 @@ test('the user list: order, labels, notes, and an unchanged list leaves its node
 });
 
 test('the user menu: labels, actions, placement and the keyboard', async () => {
-  const page = await openChat(suite.browser.context, suite.server.url, { responses: SAVED, viewport: { width: 800, height: 550 } });
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: SAVED,
+    viewport: { width: 800, height: 550 },
+  });
   await emit(page, connected, names('#garten', [user('anna', '@'), user('bob')]), line('#garten', 'bob', 'hey @anna'));
   await page.waitForSelector('#userList .user-item[data-nick="anna"]');
 

@@ -124,6 +124,13 @@ function onKeyDown(event) {
   }
 }
 
+function onInput(event) {
+  // Typing, pasting or deleting ends a completion; applying one sets the line
+  // without an input event.
+  closeCompletion();
+  emojiTyping(event);
+}
+
 function emojiTyping(event) {
   inputHistory.stopBrowsing();
   if (event.isComposing || currentSettings().emojiInInput === false || emojiByCode.size === 0) return;
@@ -151,7 +158,7 @@ export function attachInputLine({ input, sendButton, completionList, replyCancel
   });
   setSendHooks({ addToHistory: (text) => inputHistory.add(text), closeCompletion });
   input.addEventListener('keydown', onKeyDown);
-  input.addEventListener('input', emojiTyping);
+  input.addEventListener('input', onInput);
   input.addEventListener('blur', closeCompletion);
   input.addEventListener('mousedown', closeCompletion);
   sendButton?.addEventListener('click', function sendByButton() {
