@@ -136,7 +136,7 @@ function emojiTyping(event) {
   if (event.isComposing || currentSettings().emojiInInput === false || emojiByCode.size === 0) return;
   const start = field.selectionStart;
   if (start !== field.selectionEnd) return;
-  const pasted = event.inputType === 'insertFromPaste';
+  const pasted = event.inputType === 'insertFromPaste' || field.pasting;
   const whole = pasted || (event.inputType === 'insertText' && (event.data ?? '').length > 1);
   const next = whole
     ? convertWholeLine(field.value, start, replaceEmojiCodes)

@@ -67,6 +67,7 @@ export function createTextField(element, { isAnimatedCode = () => false, picture
 
   const field = {
     element,
+    pasting: false,
     get value() {
       return valueOf(piecesIn(element));
     },
@@ -122,8 +123,14 @@ export function createTextField(element, { isAnimatedCode = () => false, picture
     event.preventDefault();
     const text = oneLine(event.clipboardData?.getData('text/plain') ?? '');
     if (!text) return;
-    // execCommand keeps the browser's undo history and fires a real input event.
-    if (!doc.execCommand('insertText', false, text)) field.insertText(text);
+    // execCommand keeps the browser's undo history and fires a real input event,
+    // which the line's handlers see as a paste.
+    field.pasting = true;
+    try {
+      if (!doc.execCommand('insertText', false, text)) field.insertText(text);
+    } finally {
+      field.pasting = false;
+    }
   });
   element.addEventListener('drop', (event) => event.preventDefault());
   element.addEventListener('input', function dropStrayBreaks() {
