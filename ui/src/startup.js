@@ -30,24 +30,16 @@ import { showInputPlaceholder } from './input/input-field.js';
 import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
 import { createEventHandlers } from './bridge/event-handlers.js';
 import { setupEventBridge } from './bridge/event-bridge.js';
+import { loadSettings } from './settings/load.js';
+import { applySettings, setupSettingsDialog } from './settings/settings-dialog.js';
+import { connectDirect, connectionStatusChanged, connectAtStart, initDiagnostics } from './connection/connect-flow.js';
 
 export const JOIN_SWEEP_MS = 15000;
-const LEGACY_KEYS = ['velmoirc_settings', 'velmoirc_last_nick'];
 
 const byId = (id) => document.getElementById(id);
 
 function afterTwoFrames(fn) {
   requestAnimationFrame(() => requestAnimationFrame(fn));
-}
-
-function removeLegacyKeys() {
-  for (const key of LEGACY_KEYS) {
-    try {
-      localStorage.removeItem(key);
-    } catch {
-      // Storage may be unavailable; the keys then do not exist either.
-    }
-  }
 }
 
 // The page starts with a "#garten" placeholder; a different main channel takes
@@ -130,11 +122,11 @@ function restoreNick() {
   showNick();
 }
 
-export function start() {
+export async function start() {
   installGuards(document, document.documentElement.getAttribute('data-platform') ?? '');
-  removeLegacyKeys();
   let ready = true;
   try {
+    await loadSettings();
     adoptMainChannelPlaceholder();
     attachTabBar(byId('channelList'), { select: switchChannel, close: closeChannel });
     try {
@@ -142,6 +134,8 @@ export function start() {
     } catch (error) {
       console.warn('Tableiste:', error);
     }
+    setupSettingsDialog({ connect: connectDirect });
+    applySettings(currentSettings());
   } catch (error) {
     console.error('Start:', error);
     ready = false;
@@ -165,11 +159,13 @@ export function start() {
         showInputPlaceholder();
       },
       showNick,
-      connectionStatus: () => {},
+      connectionStatus: connectionStatusChanged,
     }),
   );
+  await initDiagnostics();
   restoreNick();
   showChannelHeader();
   renderCurrentChannelMessages();
   renderUserList();
+  connectAtStart();
 }

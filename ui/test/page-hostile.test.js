@@ -63,6 +63,8 @@ test('hostile text, nicks, channels, topics and emote entries render as text', a
   const evil = HOSTILE.find((h) => h.startsWith('<img'));
   const page = await openChat(suite.browser.context, suite.server.url, {
     responses: {
+      // A listener with a saved nick: no first-start dialog over the chat.
+      load_app_config: { value: JSON.stringify({ directNick: 'ich' }) },
       load_emotes: {
         value: {
           base_url: `${suite.server.url}emotes-remote/`,

@@ -21,11 +21,13 @@ export const densityMap = Object.freeze({
 // A quote or backslash in a typed name would end the quoted family early.
 const quotedFamily = (name) => `"${name.replace(/["\\]/gu, '')}", sans-serif`;
 
+// The system font is the style sheet's own stack, which also names the usual
+// Linux fonts; null leaves it in place.
 export function chatFontFamily(settings) {
   const custom = typeof settings.customFont === 'string' ? settings.customFont.trim() : '';
   if (custom) return quotedFamily(custom);
   const family = settings.fontFamily;
-  if (typeof family !== 'string' || !family || family === 'system') return fontMap.system;
+  if (typeof family !== 'string' || !family || family === 'system') return null;
   return Object.hasOwn(fontMap, family) ? fontMap[family] : quotedFamily(family);
 }
 
@@ -42,7 +44,10 @@ export function chatStyleVariables(settings) {
 }
 
 export function applyChatStyle(element, settings) {
-  for (const [name, value] of Object.entries(chatStyleVariables(settings))) element.style.setProperty(name, value);
+  for (const [name, value] of Object.entries(chatStyleVariables(settings))) {
+    if (value === null) element.style.removeProperty(name);
+    else element.style.setProperty(name, value);
+  }
 }
 
 const LAYOUT_CLASSES = ['layout-cards', 'layout-bubble', 'layout-timeline'];
