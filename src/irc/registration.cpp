@@ -6,6 +6,7 @@
 #include "velmo/build_settings.hpp"
 
 #include <ctime>
+#include <limits>
 
 namespace velmo::irc {
 
@@ -72,14 +73,18 @@ void SessionLogic::on_pong(const IrcLine& line, std::int64_t wall) {
   const std::string_view token = line.last();
   if (!token.starts_with(kToken)) return;
   const std::string_view digits = token.substr(kToken.size());
-  if (digits.empty() || digits.size() > 19) return;
-  std::uint64_t sent = 0;
+  if (digits.empty()) return;
+  // The token is our own send time, so one that is out of range or later than now
+  // was never ours (or the clock stepped back): no round trip can be measured.
+  std::int64_t sent = 0;
   for (const char c : digits) {
     if (c < '0' || c > '9') return;
-    sent = sent * 10 + static_cast<std::uint64_t>(c - '0');
+    const int digit = c - '0';
+    if (sent > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return;
+    sent = sent * 10 + digit;
   }
-  const std::int64_t diff = wall - static_cast<std::int64_t>(sent);
-  events_.ping(diff < 1 ? 0 : diff);
+  if (sent > wall) return;
+  events_.ping(wall - sent);
 }
 
 void SessionLogic::identify(bool reset, std::int64_t wall) {

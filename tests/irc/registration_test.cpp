@@ -108,7 +108,13 @@ TEST(Registration, PingPongAndKeepalive) {
   EXPECT_THAT(h.drain(), ElementsAre("PONG :abc def", "PONG :"));
   h.feed(":s PONG s :velmoirc_" + std::to_string(SessionHarness::kWall - 42));
   h.feed(":s PONG s :velmoirc_" + std::to_string(SessionHarness::kWall + 5));
+  h.feed(":s PONG s :velmoirc_" + std::to_string(SessionHarness::kWall));
+  // Tokens that cannot be our own send time are ignored: later than now, beyond
+  // what a 64-bit millisecond count holds, or not a number at all.
+  h.feed(":s PONG s :velmoirc_9223372036854775808");
+  h.feed(":s PONG s :velmoirc_99999999999999999999999");
   h.feed(":s PONG s :velmoirc_12x");
+  h.feed(":s PONG s :velmoirc_");
   h.feed(":s PONG s :other");
   const auto pings = h.sink.payloads("irc-ping");
   ASSERT_EQ(pings.size(), 2u);
