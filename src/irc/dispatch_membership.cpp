@@ -41,6 +41,8 @@ void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
   const std::string channel(line.param(0));
   if (channel.empty()) return;
   const std::string nick(line.source_nick());
+  // A nameless member could never leave again and would be asked for with an empty WHO.
+  if (nick.empty()) return;
   const bool own = is_own(nick);
   app_.members.with([&](ChannelMembers& members) {
     auto& entry = members[channel];
@@ -213,7 +215,11 @@ void SessionLogic::on_isupport(const IrcLine& line) {
       const std::size_t close = body.find(')');
       if (close == std::string_view::npos || close == 0) continue;
       const std::string_view modes = body.substr(0, close), chars = body.substr(close + 1);
-      if (modes.size() != chars.size()) continue;
+      // Prefixes are handled one byte at a time, so only printable ASCII pairs up.
+      const auto printable = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c > ' ' && c < 0x7F; });
+      };
+      if (modes.size() != chars.size() || !printable(modes) || !printable(chars)) continue;
       prefix_modes_ = modes;
       prefix_chars_ = chars;
     } else if (token.starts_with("CHANMODES=")) {

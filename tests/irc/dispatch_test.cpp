@@ -175,6 +175,22 @@ TEST(Dispatch, IsupportTables) {
   EXPECT_EQ(dump_json(users), R"([{"nick":"bob","prefix":"+","away":false,"host":""},)"
                               R"({"nick":"~alice","prefix":"","away":false,"host":""}])");
   EXPECT_EQ(h.texts("*server*").back(), "are supported");
+
+  // Symbols outside printable ASCII would be cut apart byte by byte.
+  h.feed(":s 005 me PREFIX=(ab)\xc3\xa9 PREFIX=(o)\x01 PREFIX=(\xc3)@ :are supported");
+  h.feed(
+      ":s 353 me = #e :\xc3\xa9"
+      "alice @bob");
+  h.feed(":s 366 me #e :End");
+  h.logic.on_member_tick();
+  const auto kept = h.sink.payloads("irc-names").back()["users"];
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]["nick"], "bob");
+  EXPECT_EQ(kept[0]["prefix"], "@");
+  EXPECT_EQ(kept[1]["nick"],
+            "\xc3\xa9"
+            "alice");
+  EXPECT_EQ(kept[1]["prefix"], "");
 }
 
 TEST(Dispatch, MembershipLines) {

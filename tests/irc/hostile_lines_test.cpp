@@ -57,6 +57,8 @@ TEST(HostileLines, ShortAndMalformedLinesNeitherThrowNorCorruptState) {
       ":s PART",
       ":s QUIT",
       ":!@ PRIVMSG #c :x",
+      ":!u@h JOIN #c",
+      ":!@ JOIN :#c",
       ":n!u@h@x PRIVMSG #c :x",
       "PRIVMSG #c :ohne Absender",
       "NOTICE",
