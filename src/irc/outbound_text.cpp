@@ -63,7 +63,10 @@ std::string_view trim_unicode_space(std::string_view text) {
 }
 
 bool is_valid_target(std::string_view target) {
-  if (target.empty()) return false;
+  // "PRIVMSG " + target + " :" + the smallest piece (100 bytes) must fit into 510
+  // bytes, or the line writer would silently cut the text.
+  constexpr std::size_t kMaxTargetBytes = 400;
+  if (target.empty() || target.size() > kMaxTargetBytes) return false;
   for (std::size_t pos = 0; pos < target.size();) {
     std::size_t len;
     const std::uint32_t cp = decode_at(target, pos, len);

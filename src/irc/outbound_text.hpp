@@ -7,7 +7,8 @@
 
 namespace velmo::irc {
 
-// A message target must be one word: no Unicode white space, no control character.
+// A message target must be one word of at most 400 bytes: no Unicode white space,
+// no control character.
 bool is_valid_target(std::string_view target);
 
 // Bytes per piece for a PRIVMSG to `target`: 400 minus the target's length, at least 100.

@@ -111,6 +111,26 @@ TEST(ScriptedServer, LineLengthLimitAndLatin1) {
   EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
 }
 
+TEST(ScriptedServer, LongTargetsNeverCutTheirText) {
+  ScriptedServer server;
+  Engine engine(fast_timing());
+  auto client = connect_engine(engine, server);
+  welcome(client);
+  // The longest target leaves room for exactly one 100-byte piece in 510 bytes.
+  const std::string target = "#" + std::string(399, 't');
+  ASSERT_FALSE(engine.call("send_irc_message", {{"target", target}, {"text", std::string(250, 'x')}}).failed());
+  std::string received;
+  for (int i = 0; i < 3; ++i) {
+    const auto line = client.read_line();
+    ASSERT_TRUE(line);
+    EXPECT_LE(line->size(), 510u);
+    ASSERT_TRUE(line->starts_with("PRIVMSG " + target + " :"));
+    received += line->substr(target.size() + 10);
+  }
+  EXPECT_EQ(received, std::string(250, 'x'));
+  EXPECT_EQ(engine.call("send_irc_message", {{"target", target + "t"}, {"text", "x"}}).error(), "Ungültiges Ziel");
+}
+
 TEST(ScriptedServer, ServerThatNeverReadsCannotPileUpReplies) {
   ScriptedServer server;
   Engine engine(fast_timing());
