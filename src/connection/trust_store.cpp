@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "storage/atomic_write.hpp"
+#include "storage/json_text.hpp"
 #include "storage/read_file.hpp"
 
 namespace velmo::connection {
@@ -13,14 +14,7 @@ std::variant<TrustedCertificates, std::string> TrustStore::read() const {
   const std::string& text = file.content;
 
   Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    if (const auto end = what.find("] "); what.starts_with("[json.exception") && end != std::string::npos)
-      what.erase(0, end + 2);
-    return "Zertifikatsspeicher unlesbar: " + what;
-  }
+  if (auto error = storage::parse_json_text(text, document)) return "Zertifikatsspeicher unlesbar: " + *error;
   if (!document.is_object()) return std::string("Zertifikatsspeicher unlesbar: kein JSON-Objekt");
   TrustedCertificates entries;
   for (auto it = document.begin(); it != document.end(); ++it) {

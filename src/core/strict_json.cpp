@@ -1,11 +1,17 @@
 #include "core/strict_json.hpp"
 
+#include "core/json_shape.hpp"
+
 #include <set>
 #include <vector>
 
 namespace velmo {
 
 std::optional<Json> parse_json_strict(std::string_view text, std::string* error) {
+  if (auto shape = json_shape_error(text)) {
+    if (error) *error = std::move(*shape);
+    return std::nullopt;
+  }
   std::vector<std::set<std::string>> open_objects;
   std::string duplicate;
   const Json::parser_callback_t check = [&](int, Json::parse_event_t event, Json& parsed) {

@@ -1,5 +1,6 @@
 #include "emotes/emote_set.hpp"
 
+#include "core/json_shape.hpp"
 #include "emotes/image_name.hpp"
 
 #include <fstream>
@@ -51,6 +52,7 @@ std::optional<Catalogue> read_cache_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (json_shape_error(text)) return std::nullopt;
   const Json json = Json::parse(text, nullptr, false);
   if (!json.is_object()) return std::nullopt;
   const auto base = json.find("base_url");

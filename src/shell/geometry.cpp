@@ -1,6 +1,7 @@
 #include "shell/geometry.hpp"
 
 #include "core/json.hpp"
+#include "core/json_shape.hpp"
 
 #include <limits>
 
@@ -40,6 +41,7 @@ bool title_point_on(const Rect& r, int64_t x, int64_t y) {
 }  // namespace
 
 std::optional<WindowState> parse_window_state(std::string_view text) {
+  if (json_shape_error(text)) return std::nullopt;
   const Json doc = Json::parse(text, nullptr, false);
   if (!doc.is_object()) return std::nullopt;
   const auto x = integer<int32_t>(doc, "x"), y = integer<int32_t>(doc, "y");

@@ -84,7 +84,8 @@ TEST(TrustStore, ReadsAnObjectOfStringsAndReportsEverythingElse) {
   } bad[] = {{"{\"[a]:1\": ", "Zertifikatsspeicher unlesbar: "},
              {"[]", "Zertifikatsspeicher unlesbar: "},
              {"{\"[a]:1\": 5}", "Zertifikatsspeicher unlesbar: "},
-             {"", "Zertifikatsspeicher unlesbar: "}};
+             {"", "Zertifikatsspeicher unlesbar: "},
+             {"{\"[a]:1\": 1e400}", "Zertifikatsspeicher unlesbar: "}};
   for (const auto& c : bad) {
     SCOPED_TRACE(c.text);
     test::write_text(file, c.text);

@@ -119,6 +119,12 @@ TEST(Cli, RejectsWhatItCannotServe) {
   EXPECT_NE((*duplicate)["err"].get<std::string>().find("doppelt"), std::string::npos);
   cli.send("not json");
   EXPECT_TRUE(cli.expect({{"id", nullptr}}));
+  // Nesting that would exhaust the stack once parsed, and a number out of range.
+  cli.send(R"({"id": 5, "cmd": "send_irc_raw", "args": {"line": )" + std::string(100'000, '[') +
+           std::string(100'000, ']') + "}}");
+  EXPECT_TRUE(cli.expect({{"id", nullptr}}));
+  cli.send(R"({"id": 6, "cmd": "send_irc_raw", "args": {"line": 1e400}})");
+  EXPECT_TRUE(cli.expect({{"id", nullptr}}));
   cli.send(R"({"id": 4, "cmd": "send_irc_raw", "args": {"line": "PRIVMSG #x :y", "unknown": true}})");
   EXPECT_TRUE(cli.expect({{"id", 4}, {"err", "Nicht mit dem Server verbunden"}}));
   cli.close_input();
@@ -132,6 +138,9 @@ TEST(StrictJson, RefusesDuplicateKeysAtAnyDepth) {
   EXPECT_NE(error.find("doppelt"), std::string::npos);
   EXPECT_FALSE(parse_json_strict(R"({"x": [{"k": 1, "k": 1}]})"));
   EXPECT_FALSE(parse_json_strict("{", &error));
+  EXPECT_FALSE(parse_json_strict("[1e400]", &error));
+  EXPECT_FALSE(parse_json_strict(std::string(200, '[') + std::string(200, ']'), &error));
+  EXPECT_NE(error.find("128"), std::string::npos) << error;
 }
 
 }  // namespace

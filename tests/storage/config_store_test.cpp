@@ -100,7 +100,8 @@ TEST(ConfigStore, InvalidTextIsRejectedAndAcceptedTextStoredAsReceived) {
   auto store = p.store();
   ASSERT_FALSE(store.save("{\"alt\": 1}").failed());
   for (const std::string& bad :
-       std::vector<std::string>{"", "{", "{\"a\": 1} x", std::string(129, '[') + std::string(129, ']')}) {
+       std::vector<std::string>{"", "{", "{\"a\": 1} x", std::string(129, '[') + std::string(129, ']'),
+                                "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"b\":1}"}) {
     SCOPED_TRACE(bad.substr(0, 20));
     const auto result = store.save(bad);
     ASSERT_TRUE(result.failed());
@@ -108,6 +109,9 @@ TEST(ConfigStore, InvalidTextIsRejectedAndAcceptedTextStoredAsReceived) {
     EXPECT_NE(result.error().find("line "), std::string::npos);
     EXPECT_EQ(test::read_text(p.config_file()), "{\"alt\": 1}");
   }
+  // A number out of range is the library's other kind of error, not an internal one.
+  const auto overflow = store.save("{\"a\": 1e400}");
+  EXPECT_EQ(overflow.error(), "Ungültige Konfiguration: number overflow parsing '1e400'");
   for (const std::string& good : std::vector<std::string>{"[]", "42", "{\"a\": 1}\n\t \r\n"}) {
     ASSERT_FALSE(store.save(good).failed());
     EXPECT_EQ(test::read_text(p.config_file()), good);

@@ -7,6 +7,12 @@ namespace {
 
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+std::string object_with_keys(int count) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  return text + "}";
+}
+
 TEST(JsonText, AcceptsOneValueOfAnyKindSurroundedByWhiteSpace) {
   const struct {
     std::string text;
@@ -31,6 +37,16 @@ TEST(JsonText, AcceptsOneValueOfAnyKindSurroundedByWhiteSpace) {
       {"\f{}", false},
       {"\"\xFF\"", false},
       {nested(129), false},
+      // Copying or serialising the parsed value would recurse once per level.
+      {"{\"a\":" + nested(100'000) + ",\"b\":1}", false},
+      {"{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']'), false},
+      // Every member added to an ordered object searches the ones before it.
+      {object_with_keys(10'000), true},
+      {object_with_keys(40'000), false},
+      {"[" + object_with_keys(6'000) + "," + object_with_keys(6'000) + "]", true},
+      // Numbers the library cannot hold raise another kind of its exceptions.
+      {"{\"a\": 1e400}", false},
+      {"[-1e400]", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
