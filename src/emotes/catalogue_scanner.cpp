@@ -3,7 +3,9 @@
 #include "emotes/image_name.hpp"
 #include "web_client/unicode_text.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace velmo::emotes {
 
@@ -19,9 +21,19 @@ bool is_word_character(char32_t c) {
 }
 
 // A cursor over the document's characters that knows just enough syntax.
+//
+// Every occurrence of a key may start a skip over white space and comments, and
+// many occurrences may reach the same unterminated comment or the same long run
+// of space. So comment ends are looked up in an index made once, and where a skip
+// from a position ended is remembered: each character is then skipped only once.
 class Scanner {
  public:
-  explicit Scanner(std::u32string_view text) : text_(text) {}
+  explicit Scanner(std::u32string_view text) : text_(text), skip_end_(text.size(), kUnknown) {
+    for (std::size_t at = 0; at < text_.size(); ++at) {
+      if (text_[at] == U'\n') line_ends_.push_back(at);
+      if (text_[at] == U'*' && at + 1 < text_.size() && text_[at + 1] == U'/') comment_ends_.push_back(at);
+    }
+  }
 
   bool at_end() const { return pos_ >= text_.size(); }
   char32_t peek() const { return text_[pos_]; }
@@ -29,19 +41,26 @@ class Scanner {
 
   // Skips white space and both kinds of comment.
   void skip_space() {
+    std::vector<std::size_t> visited;
     while (pos_ < text_.size()) {
+      if (skip_end_[pos_] != kUnknown) {
+        pos_ = skip_end_[pos_];
+        break;
+      }
+      visited.push_back(pos_);
       if (web_client::is_unicode_space(text_[pos_])) {
         ++pos_;
       } else if (starts_with(U"//")) {
-        const auto end = text_.find(U'\n', pos_);
+        const std::size_t end = next_in(line_ends_, pos_ + 2);
         pos_ = end == std::u32string_view::npos ? text_.size() : end + 1;
       } else if (starts_with(U"/*")) {
-        const auto end = text_.find(U"*/", pos_ + 2);
+        const std::size_t end = next_in(comment_ends_, pos_ + 2);
         pos_ = end == std::u32string_view::npos ? text_.size() : end + 2;
       } else {
-        return;
+        break;
       }
     }
+    for (const std::size_t at : visited) skip_end_[at] = pos_;
   }
 
   // Moves just past the colon of the first occurrence of `key` that stands alone
@@ -86,10 +105,20 @@ class Scanner {
   }
 
  private:
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
   bool starts_with(std::u32string_view s) const { return text_.substr(pos_, s.size()) == s; }
+
+  // The first of the sorted positions at or after `from`.
+  static std::size_t next_in(const std::vector<std::size_t>& positions, std::size_t from) {
+    const auto it = std::lower_bound(positions.begin(), positions.end(), from);
+    return it == positions.end() ? std::u32string_view::npos : *it;
+  }
 
   std::u32string_view text_;
   std::size_t pos_ = 0;
+  std::vector<std::size_t> line_ends_, comment_ends_;
+  std::vector<std::size_t> skip_end_;
 };
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {

@@ -12,8 +12,21 @@ struct ScanCase {
   std::string error;  // empty when a table is expected
 };
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 TEST(CatalogueScanner, Table) {
   const std::vector<ScanCase> cases = {
+      // Half a megabyte where every occurrence of the key leads into the same
+      // comment or space: each character must be skipped once, not once per key.
+      {"every key runs into one unterminated comment", repeated("emojis/*", 65'536), {}, "Abschnitt emojis fehlt"},
+      {"every key runs into one unterminated line comment", repeated("emojis//", 65'536), {}, "Abschnitt emojis fehlt"},
+      {"every key runs through one comment and one run of space",
+       repeated("emojis/*", 65'536) + "*/" + std::string(65'536, ' ') + "emojis: {':)': 'a.png'}",
+       {{":)", "a.png"}}},
       {"bare key, single quotes, trailing comma",
        "var config = {emojis: {':-)': 'smile.png', \":-D\": \"grin.gif\",}}",
        {{":-)", "smile.png"}, {":-D", "grin.gif"}}},
