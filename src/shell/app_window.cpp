@@ -82,8 +82,12 @@ bool AppWindow::set_up(std::string& error) {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  // The process lives as long as its one window.
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+  // The process lives as long as its one window. A window closed by the user is
+  // gone already when this object is destroyed, which must not destroy it again.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* app = static_cast<AppWindow*>(self);
+                     app->window_ = nullptr;
+                     app->view_ = nullptr;
                      if (gtk_main_level() > 0) gtk_main_quit();
                    }),
                    this);

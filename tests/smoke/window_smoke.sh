@@ -135,6 +135,8 @@ close_program() {
   wait "$app_pid" || code=$?
   app_pid=''
   [ "$code" -eq 0 ] || fail "the program ended with code $code"
+  # A clean exit prints no critical warning (a widget destroyed twice, say).
+  if grep -E -- '-CRITICAL \*\*' "$work/app.log" >&2; then fail "the program reported a critical error"; fi
 }
 
 json_field() {
