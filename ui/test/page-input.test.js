@@ -231,15 +231,19 @@ test('slash commands send what they should and show their texts', async () => {
   await page.close();
 });
 
-// New rows scroll the chat, which hides the action bar: hover until it shows.
+// New rows scroll the chat, which hides the action bar: hover until the reply
+// button can be clicked.
 async function replyTo(page, row) {
-  for (let i = 0; i < 20; i += 1) {
+  for (let i = 0; ; i += 1) {
     await page.mouse.move(0, 0);
     await row.hover();
-    if (await page.$eval('#msgActions', (bar) => !bar.hidden)) break;
-    await page.waitForTimeout(50);
+    try {
+      await page.click('#msgActions [data-act="reply"]', { timeout: 1000 });
+      return;
+    } catch (error) {
+      if (i === 10) throw error;
+    }
   }
-  await page.click('#msgActions [data-act="reply"]');
 }
 
 test('reply: the bar quotes the row, the nick goes in front, a command goes without it', async () => {
@@ -268,9 +272,40 @@ test('reply: the bar quotes the row, the nick goes in front, a command goes with
 });
 
 test('/quit switches automatic reconnecting off before the line goes out', async () => {
-  const page = await openConnected();
+  const lost = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll('#chatContainer .system-msg')].some((r) =>
+        r.textContent.includes('Verbindung verloren'),
+      ),
+    );
+  const gone = ['irc-status', { connection_id: 1, connected: false, connecting: false, nick: 'ich', host: 'irc.test' }];
+  const startConnected = async () => {
+    const page = await openChat(suite.browser.context, suite.server.url, {
+      responses: { load_app_config: { value: JSON.stringify({ directNick: 'ich', directAutoConnect: true }) } },
+    });
+    await page.waitForFunction(() => window.__invokes.some((i) => i.command === 'connect_irc'));
+    await emit(page, connected);
+    await page.click('#channelList .channel-tab[data-target="*server*"]');
+    await page.focus('#chatInput');
+    return page;
+  };
+
+  // Without /quit a lost connection is retried.
+  const control = await startConnected();
+  await emit(control, gone);
+  await control.waitForFunction(() =>
+    document.querySelector('#chatContainer .system-msg:last-child')?.textContent.includes('Verbindung verloren'),
+  );
+  await control.close();
+
+  const page = await startConnected();
   await page.keyboard.type('/QUIT :bis bald');
   await page.keyboard.press('Enter');
   assert.deepEqual((await sent(page, 'send_irc_raw')).at(-1), { line: 'QUIT :bis bald' });
+  await emit(page, gone, ['irc-message', { connection_id: 1, channel: '*server*', text: 'Getrennt.', type: 'system' }]);
+  await page.waitForFunction(() =>
+    document.querySelector('#chatContainer .system-msg:last-child')?.textContent.includes('Getrennt.'),
+  );
+  assert.equal(await lost(page), false);
   await page.close();
 });

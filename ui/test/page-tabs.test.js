@@ -233,3 +233,21 @@ test('the user menu: labels, actions, placement and the keyboard', async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the remembered channel is joined at connect and shown when its JOIN arrives', async () => {
+  const config = { directNick: 'ich', directAutoConnect: true, restoreLastChannel: true, lastChannel: '#musik' };
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: { load_app_config: { value: JSON.stringify(config) } },
+  });
+  await page.waitForFunction(() => window.__invokes.some((i) => i.command === 'connect_irc'));
+  const { config: sentConfig } = (await invokes(page, 'connect_irc'))[0].args;
+  assert.match(sentConfig.channel, /#musik/);
+  await emit(page, connected, joined('#garten'), joined('#Zufall'));
+  assert.equal(await activeTab(page), '#garten', 'other JOINs leave the view alone');
+  await emit(page, joined('#Musik'));
+  assert.equal(await activeTab(page), '#Musik');
+  // Shown automatically, so not remembered again: nothing is saved for it.
+  const saves = (await invokes(page, 'save_app_config')).map((i) => JSON.parse(i.args.configContent).lastChannel);
+  assert.ok(!saves.includes('#Musik'), String(saves));
+  await page.close();
+});
