@@ -383,3 +383,65 @@ test('certificate decision: reconnecting stops, trust only with the box ticked, 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('"Leeren" asks first, then empties the form and resets the main channel without saving', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: saved({
+      directNick: 'anna',
+      directPass: 'pw',
+      directChannel: 'musik',
+      directChannels: ['#quiz'],
+      directAutoConnect: true,
+      activeConnection: 'znc',
+      zncHost: 'bnc.test',
+      zncPort: 7000,
+      zncSsl: false,
+      zncUser: 'anna',
+      zncPass: 'pw2',
+    }),
+  });
+  await page.click('#btnSettings');
+  await page.click('[data-tab-target="secServer"]');
+  assert.equal(await page.textContent('#secServer .main-channel-name'), '#musik');
+  await page.click('#btnClearDirect');
+  assert.equal(
+    await page.textContent('#directClearText'),
+    'Wirklich alle Direkt-Felder leeren? Name, Passwort und weitere Räume werden geleert, und der Hauptraum #musik wird auf #garten zurückgesetzt.',
+  );
+  await page.click('#btnClearDirectNo');
+  assert.equal(await page.isVisible('#directClearConfirm'), false);
+  assert.equal(await page.inputValue('#directNick'), 'anna');
+
+  await page.click('#btnClearDirect');
+  await page.click('#btnClearDirectYes');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'directNick');
+  const form = await page.evaluate(() =>
+    Object.fromEntries(
+      ['optConnection', 'directNick', 'directPass', 'directChannels', 'zncHost', 'zncPort', 'zncUser', 'zncPass'].map(
+        (id) => [id, document.getElementById(id).value],
+      ),
+    ),
+  );
+  assert.deepEqual(form, {
+    optConnection: 'direct',
+    directNick: '',
+    directPass: '',
+    directChannels: '',
+    zncHost: '',
+    zncPort: '6697',
+    zncUser: '',
+    zncPass: '',
+  });
+  assert.equal(await page.isChecked('#directAutoConnect'), false);
+  assert.equal(await page.isChecked('#zncSsl'), true);
+  assert.equal(await page.textContent('#secServer .main-channel-name'), '#garten');
+  // Only the automatic connect at start has saved.
+  assert.equal((await invokes(page, 'save_app_config')).length, 1);
+  // With the default main channel the question ends after the rooms.
+  await page.click('#btnClearDirect');
+  assert.equal(
+    await page.textContent('#directClearText'),
+    'Wirklich alle Direkt-Felder leeren? Name, Passwort und weitere Räume werden geleert.',
+  );
+  await page.close();
+});
