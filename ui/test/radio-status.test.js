@@ -13,6 +13,7 @@ import {
   NEW_TRACK_TEXT,
 } from '../src/radio/radio-status.js';
 import { createRadioPoller } from '../src/radio/radio-poller.js';
+import { fakeTimers } from '../testing/fake-timers.js';
 
 const flat = (segments) => segments.map((s) => s.map((r) => r.value ?? r.label).join('')).join(' · ');
 
@@ -96,38 +97,6 @@ test('statistics, listeners, greetings, year, genre and pictures', () => {
     assert.equal(coverDataUrl(bad), null, String(bad).slice(0, 20));
   }
 });
-
-// A clock whose timers run only when the test says so.
-function fakeTimers() {
-  let now = 0;
-  let next = 1;
-  const pending = new Map();
-  return {
-    setTimeout(fn, ms) {
-      pending.set(next, { fn, at: now + ms });
-      return next++;
-    },
-    clearTimeout(id) {
-      pending.delete(id);
-    },
-    get now() {
-      return now;
-    },
-    async advance(ms) {
-      const until = now + ms;
-      for (;;) {
-        await new Promise((r) => setImmediate(r));
-        const due = [...pending].filter(([, t]) => t.at <= until).sort((a, b) => a[1].at - b[1].at)[0];
-        if (!due) break;
-        pending.delete(due[0]);
-        now = due[1].at;
-        due[1].fn();
-      }
-      now = until;
-      await new Promise((r) => setImmediate(r));
-    },
-  };
-}
 
 function harness({ status, cover }) {
   const timers = fakeTimers();

@@ -9,47 +9,23 @@ import {
   setRememberTimers,
   PENDING_CHANNEL_MS,
 } from '../src/tabs/remember-channel.js';
+import { fakeTimers } from '../testing/fake-timers.js';
 
-function fakeClock() {
-  let now = 0;
-  const timers = new Map();
-  let next = 1;
-  return {
-    setTimeout(fn, ms) {
-      timers.set(next, { fn, at: now + ms });
-      return next++;
-    },
-    clearTimeout(id) {
-      timers.delete(id);
-    },
-    advance(ms) {
-      now += ms;
-      for (const [id, t] of [...timers]) {
-        if (t.at <= now) {
-          timers.delete(id);
-          t.fn();
-        }
-      }
-    },
-    pending: () => timers.size,
-  };
-}
-
-test('the remembered channel is shown on its JOIN within 15 s, and only then', () => {
-  const clock = fakeClock();
+test('the remembered channel is shown on its JOIN within 15 s, and only then', async () => {
+  const clock = fakeTimers();
   setRememberTimers(clock);
   const settings = currentSettings();
   Object.assign(settings, { restoreLastChannel: true, lastChannel: '#Musik' });
 
   assert.equal(restoreChannelName(), '#Musik');
   assert.equal(takePendingJoin('#garten'), false, 'another JOIN changes nothing');
-  clock.advance(PENDING_CHANNEL_MS - 1);
+  await clock.advance(PENDING_CHANNEL_MS - 1);
   assert.equal(takePendingJoin('#musik'), true, 'case-insensitive, just in time');
   assert.equal(takePendingJoin('#musik'), false, 'only once');
   assert.equal(clock.pending(), 0, 'its timer is gone');
 
   restoreChannelName();
-  clock.advance(PENDING_CHANNEL_MS);
+  await clock.advance(PENDING_CHANNEL_MS);
   assert.equal(takePendingJoin('#Musik'), false, 'too late: the page stays where it is');
 
   restoreChannelName();
