@@ -27,7 +27,7 @@ import { attachChatContextMenu } from './menus/chat-context-menu.js';
 import { attachMessageActions } from './chat/message-actions.js';
 import { attachInputLine } from './input/input-line.js';
 import { showInputPlaceholder } from './input/input-field.js';
-import { startRadioStatus } from './radio/radio-header.js';
+import { initStreamPlayer } from './stream/stream-init.js';
 import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
 import { createEventHandlers } from './bridge/event-handlers.js';
 import { setupEventBridge } from './bridge/event-bridge.js';
@@ -164,7 +164,7 @@ export async function start() {
     }),
   );
   await initDiagnostics();
-  startRadioStatus();
+  initStreamPlayer();
   restoreNick();
   showChannelHeader();
   renderCurrentChannelMessages();

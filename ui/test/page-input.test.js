@@ -158,6 +158,7 @@ test('sending: local echo, the server console, failures and not connected', asyn
   await page.focus('#chatInput');
   await page.keyboard.type('hallo');
   await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelectorAll('#chatContainer .system-msg').length === 1);
   assert.deepEqual(await systemTexts(page), ['❌ Nicht verbunden. Bitte in den Optionen -> Server verbinden.']);
   assert.equal((await sent(page, 'send_irc_message')).length, 0);
 
