@@ -1,12 +1,17 @@
 #include "core/core.hpp"
 
+#include "storage/atomic_write.hpp"
+
 namespace velmo {
 
 Core::Core(EventSink& events)
     : events_(events),
       diagnostics_(events),
       config_store_(storage::PathEnvironment::current(),
-                    storage::ConfigStore::default_user_key(storage::PathEnvironment::current())) {
+                    storage::ConfigStore::default_user_key(storage::PathEnvironment::current()),
+                    [this](const std::string& text) { diagnostics_.record("Konfiguration", text, true); }) {
+  // Saves that were killed half-way left their temporary files behind.
+  storage::remove_stale_temporaries(storage::app_data_dir(storage::PathEnvironment::current()));
   register_core_commands(*this);
 }
 

@@ -200,8 +200,18 @@ std::unique_ptr<KeyPlace> secret_service_keyring(std::chrono::milliseconds timeo
 
 std::unique_ptr<KeyPlace> key_file(fs::path path) { return std::make_unique<KeyFile>(std::move(path)); }
 
-UserKey::UserKey(std::unique_ptr<KeyPlace> keyring, std::unique_ptr<KeyPlace> file)
-    : keyring_(std::move(keyring)), file_(std::move(file)) {}
+UserKey::UserKey(std::unique_ptr<KeyPlace> keyring, std::unique_ptr<KeyPlace> file, fs::path keyring_marker)
+    : keyring_(std::move(keyring)), file_(std::move(file)), keyring_marker_(std::move(keyring_marker)) {}
+
+void UserKey::mark_keyring() {
+  if (keyring_marker_.empty()) return;
+  std::error_code ec;
+  if (fs::exists(keyring_marker_, ec)) return;
+  fs::create_directories(keyring_marker_.parent_path(), ec);
+  // Best effort: without the marker a later silent keyring is merely not recognised.
+  const int fd = ::open(keyring_marker_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
 
 UserKey::Result UserKey::get(bool create) {
   std::lock_guard lock(mutex_);
@@ -209,6 +219,7 @@ UserKey::Result UserKey::get(bool create) {
 
   const KeyRead ring = keyring_ ? keyring_->read() : KeyRead{std::nullopt, "kein Schlüsselbund"};
   if (ring.key) {
+    mark_keyring();
     cached_ = ring.key;
     return {cached_, {}};
   }
@@ -218,12 +229,18 @@ UserKey::Result UserKey::get(bool create) {
     return {cached_, {}};
   }
   if (file.error) return {std::nullopt, *file.error};
+  std::error_code ec;
+  if (ring.error && !keyring_marker_.empty() && fs::exists(keyring_marker_, ec))
+    return {std::nullopt, *ring.error +
+                              " Der Schlüssel der gespeicherten Passwörter liegt im Schlüsselbund; sie bleiben "
+                              "erhalten und sind wieder lesbar, sobald er antwortet."};
   if (!create) return {std::nullopt, {}};
 
   std::string error;
   const auto key = random_key(error);
   if (!key) return {std::nullopt, error};
   if (!ring.error && !keyring_->write(*key)) {
+    mark_keyring();
     cached_ = key;
     return {cached_, {}};
   }

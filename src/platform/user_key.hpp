@@ -39,9 +39,14 @@ std::unique_ptr<KeyPlace> key_file(std::filesystem::path path);
 // The per-user key: from the keyring when it answers, else from the key file. A new
 // random key is made only when asked to and neither place holds one; it goes to the
 // keyring when that answers, else to the file. The key is kept for later calls.
+//
+// A key that lives in the keyring is noted in `keyring_marker` (a file beside the key
+// file). While the marker is there, a keyring that does not answer is an error and
+// never a reason for a fresh key: that key would seal new passwords under a key
+// the old ones cannot be opened with.
 class UserKey {
  public:
-  UserKey(std::unique_ptr<KeyPlace> keyring, std::unique_ptr<KeyPlace> file);
+  UserKey(std::unique_ptr<KeyPlace> keyring, std::unique_ptr<KeyPlace> file, std::filesystem::path keyring_marker = {});
 
   struct Result {
     std::optional<std::string> key;
@@ -50,9 +55,12 @@ class UserKey {
   Result get(bool create);
 
  private:
+  void mark_keyring();
+
   std::mutex mutex_;
   std::unique_ptr<KeyPlace> keyring_;
   std::unique_ptr<KeyPlace> file_;
+  std::filesystem::path keyring_marker_;
   std::optional<std::string> cached_;
 };
 

@@ -1,6 +1,7 @@
 #include "storage/atomic_write.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,30 @@ fs::path temporary_path(const fs::path& target, long pid, unsigned long n) {
   fs::path temp = target;
   temp.replace_extension("tmp." + std::to_string(pid) + "." + std::to_string(n));
   return temp;
+}
+
+std::size_t remove_stale_temporaries(const fs::path& dir) {
+  const auto number = [](std::string_view digits) -> std::optional<long> {
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    return std::stol(std::string(digits));
+  };
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // {stem}.tmp.{pid}.{n}
+    const std::size_t counter_dot = name.rfind('.');
+    const std::size_t pid_dot = counter_dot == std::string::npos ? std::string::npos : name.rfind('.', counter_dot - 1);
+    if (pid_dot == std::string::npos || pid_dot < 4 || name.compare(pid_dot - 4, 4, ".tmp") != 0) continue;
+    const auto pid = number(std::string_view(name).substr(pid_dot + 1, counter_dot - pid_dot - 1));
+    if (!pid || !number(std::string_view(name).substr(counter_dot + 1)) || *pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM) continue;
+    std::error_code status_error;
+    if (!it->is_regular_file(status_error) || it->is_symlink(status_error)) continue;
+    if (fs::remove(it->path(), status_error)) ++removed;
+  }
+  return removed;
 }
 
 std::optional<std::string> atomic_write(const fs::path& target, std::string_view bytes) {

@@ -18,4 +18,10 @@ std::optional<std::string> atomic_write(const std::filesystem::path& target, std
 // `config.json` → `config.tmp.{pid}.{n}`.
 std::filesystem::path temporary_path(const std::filesystem::path& target, long pid, unsigned long n);
 
+// Removes the temporary files in `dir` that a killed process left behind: names of
+// the form `{stem}.tmp.{pid}.{n}` whose process no longer runs. A process that
+// still runs may be in the middle of its write, so its files stay. Returns how
+// many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& dir);
+
 }  // namespace velmo::storage

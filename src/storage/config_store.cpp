@@ -34,12 +34,13 @@ std::optional<std::string> read_only_error(const fs::path& target) {
 
 }  // namespace
 
-ConfigStore::ConfigStore(PathEnvironment env, std::shared_ptr<platform::UserKey> key)
-    : env_(std::move(env)), key_(std::move(key)) {}
+ConfigStore::ConfigStore(PathEnvironment env, std::shared_ptr<platform::UserKey> key, Notice notice)
+    : env_(std::move(env)), key_(std::move(key)), notice_(std::move(notice)) {}
 
 std::shared_ptr<platform::UserKey> ConfigStore::default_user_key(const PathEnvironment& env, ConfigTiming timing) {
+  const fs::path dir = local_data_dir(env);
   return std::make_shared<platform::UserKey>(platform::secret_service_keyring(timing.keyring),
-                                             platform::key_file(local_data_dir(env) / "password-key"));
+                                             platform::key_file(dir / "password-key"), dir / "password-key.in-keyring");
 }
 
 Outcome ConfigStore::load() {
@@ -62,27 +63,65 @@ std::string ConfigStore::unprotected(std::string text) {
   for_each_password_field(document, [&](Json& value) { any = any || is_protected_value(value); });
   if (!any) return text;
 
-  // A value sealed under another key (another account or machine) or damaged
-  // becomes empty, so the user is asked for that password again.
-  const auto key = key_->get(false).key;
+  // A value sealed under another key (another account or machine), damaged, or
+  // sealed under a key that cannot be had right now becomes empty, so the user is
+  // asked for that password again; the next save keeps the sealed value.
+  const auto key = key_->get(false);
+  bool unopened = false;
   for_each_password_field(document, [&](Json& value) {
     if (!is_protected_value(value)) return;
     const auto sealed = sealed_bytes(value);
     std::optional<std::string> plain;
-    if (key && sealed) plain = open_secret(*key, *sealed);
-    value = plain && to_valid_utf8(*plain) == *plain ? *plain : std::string();
+    if (key.key && sealed) plain = open_secret(*key.key, *sealed);
+    const bool opened = plain && to_valid_utf8(*plain) == *plain;
+    unopened = unopened || !opened;
+    value = opened ? *plain : std::string();
   });
+  if (unopened && notice_) {
+    const std::string why = !key.error.empty() ? key.error
+                            : key.key          ? "Sie wurden unter einem anderen Benutzerkonto oder auf einem anderen "
+                                                 "Rechner gespeichert oder sind beschädigt. Bitte neu eingeben."
+                                      : "Der Schlüssel, mit dem sie geschützt sind, fehlt. Bitte neu eingeben.";
+    notice_("Gespeicherte Passwörter konnten nicht gelesen werden. " + why);
+  }
   return dump_json_pretty(document);
+}
+
+std::map<std::string, Json> ConfigStore::sealed_values_it_cannot_open() {
+  std::map<std::string, Json> kept;
+  for (const auto& path : {app_data_dir(env_) / kFileName, env_.program_dir / kFileName}) {
+    const FileRead file = read_whole_file(path);
+    if (file.state == FileRead::State::missing) continue;
+    Json document;
+    if (file.state != FileRead::State::ok || parse_json_text(file.content, document)) return kept;
+    std::optional<platform::UserKey::Result> key;
+    for_each_named_password_field(document, [&](const std::string& name, Json& value) {
+      if (!is_protected_value(value)) return;
+      if (!key) key = key_->get(false);
+      const auto sealed = sealed_bytes(value);
+      if (!key->key || !sealed || !open_secret(*key->key, *sealed)) kept.emplace(name, value);
+    });
+    return kept;
+  }
+  return kept;
 }
 
 Outcome ConfigStore::save(std::string_view content) {
   Json document;
   if (auto error = parse_json_text(content, document)) return Outcome::fail("Ungültige Konfiguration: " + *error);
 
+  std::lock_guard lock(save_lock_);
   std::string text(content);
-  bool any = false;
-  for_each_password_field(
-      document, [&](Json& value) { any = any || (value.is_string() && !value.get_ref<const std::string&>().empty()); });
+  bool kept = false, any = false;
+  const auto unopened = sealed_values_it_cannot_open();
+  for_each_named_password_field(document, [&](const std::string& name, Json& value) {
+    const auto old = unopened.find(name);
+    if (old != unopened.end() && value.is_string() && value.get_ref<const std::string&>().empty()) {
+      value = old->second;
+      kept = true;
+    }
+    any = any || (value.is_string() && !value.get_ref<const std::string&>().empty());
+  });
   if (any) {
     const auto key = key_->get(true);
     if (!key.key) return Outcome::fail("Fehler beim Speichern der Konfiguration: " + key.error);
@@ -93,10 +132,9 @@ Outcome ConfigStore::save(std::string_view content) {
         value = protected_value(*sealed);
     });
     if (!error.empty()) return Outcome::fail("Fehler beim Speichern der Konfiguration: " + error);
-    text = dump_json_pretty(document);
   }
+  if (any || kept) text = dump_json_pretty(document);
 
-  std::lock_guard lock(save_lock_);
   const fs::path target = app_data_dir(env_) / kFileName;
   if (auto error = read_only_error(target)) return Outcome::fail("Fehler beim Speichern der Konfiguration: " + *error);
   if (auto error = atomic_write(target, text))

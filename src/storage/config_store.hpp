@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/command_table.hpp"
+#include "core/json.hpp"
 #include "core/outcome.hpp"
 #include "platform/user_key.hpp"
 #include "storage/data_dir.hpp"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -27,7 +30,9 @@ struct ConfigTiming {
 // blocking pool.
 class ConfigStore {
  public:
-  ConfigStore(PathEnvironment env, std::shared_ptr<platform::UserKey> key);
+  // `notice` hears, in German, why saved passwords could not be read at a load.
+  using Notice = std::function<void(const std::string& text)>;
+  ConfigStore(PathEnvironment env, std::shared_ptr<platform::UserKey> key, Notice notice = {});
 
   // The keyring when it answers, else a key file in the per-user data directory,
   // which a copied portable folder never contains.
@@ -35,14 +40,19 @@ class ConfigStore {
 
   // The stored text, password fields in plain form; or the German error text.
   Outcome load();
-  // Checks, seals and atomically writes `content`; answers with the written path.
+  // Checks, seals and atomically writes `content`; answers with the written path. A
+  // sealed value the stored file holds and this key cannot open is kept when
+  // `content` leaves that field empty: the load gave it out empty, and the user
+  // did not enter a new one.
   Outcome save(std::string_view content);
 
  private:
   std::string unprotected(std::string text);
+  std::map<std::string, Json> sealed_values_it_cannot_open();
 
   PathEnvironment env_;
   std::shared_ptr<platform::UserKey> key_;
+  Notice notice_;
   // Held from deriving the path until the file is replaced, so saves never interleave.
   std::mutex save_lock_;
 };

@@ -1,4 +1,5 @@
 #include "platform/user_key.hpp"
+#include "support/fake_keyring.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,46 @@ TEST(UserKey, KeyFileIsMadeOnceForTheUserAloneAndReused) {
   UserKey second(nullptr, key_file(path));
   EXPECT_EQ(second.get(false).key, made.key);
   EXPECT_EQ(second.get(true).key, made.key);
+}
+
+// The key went to the keyring once; when the keyring stops answering later, a
+// fresh key in the file would seal new passwords under a key the old ones cannot
+// be opened with. No key is made until the keyring answers again.
+TEST(UserKey, AKeyringThatStopsAnsweringIsNeverReplacedByAFreshKey) {
+  test::TempDir dir;
+  test::FakeKeyring ring;
+  const auto marker = dir / "share/velmo/password-key.in-keyring";
+  const auto made = UserKey(ring.place(), key_file(dir / "key"), marker).get(true);
+  ASSERT_TRUE(made.key) << made.error;
+  EXPECT_EQ(ring.stored, made.key);
+  EXPECT_FALSE(fs::exists(dir / "key"));
+  EXPECT_TRUE(fs::exists(marker));
+
+  ring.answering = false;
+  UserKey silent(ring.place(), key_file(dir / "key"), marker);
+  for (const bool create : {false, true}) {
+    const auto refused = silent.get(create);
+    EXPECT_FALSE(refused.key);
+    EXPECT_NE(refused.error.find("Schlüsselbund antwortet nicht"), std::string::npos) << refused.error;
+  }
+  EXPECT_FALSE(fs::exists(dir / "key"));
+
+  ring.answering = true;
+  EXPECT_EQ(UserKey(ring.place(), key_file(dir / "key"), marker).get(true).key, made.key);
+}
+
+// Installations from before the marker: a key read from the keyring sets it.
+TEST(UserKey, AKeyFoundInTheKeyringIsNoted) {
+  test::TempDir dir;
+  test::FakeKeyring ring;
+  ring.stored = std::string(kUserKeySize, 'k');
+  EXPECT_EQ(UserKey(ring.place(), key_file(dir / "key"), dir / "marker").get(false).key, ring.stored);
+  EXPECT_TRUE(fs::exists(dir / "marker"));
+  // Without any marker a silent keyring still falls back to the key file.
+  test::FakeKeyring never_used;
+  never_used.answering = false;
+  EXPECT_TRUE(UserKey(never_used.place(), key_file(dir / "key"), dir / "other-marker").get(true).key);
+  EXPECT_TRUE(fs::exists(dir / "key"));
 }
 
 TEST(UserKey, ADamagedKeyFileIsReportedAndNeverReplaced) {

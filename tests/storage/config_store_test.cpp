@@ -1,5 +1,7 @@
 #include "storage/config_store.hpp"
+#include "storage/atomic_write.hpp"
 #include "storage/json_text.hpp"
+#include "support/fake_keyring.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,75 @@ TEST(ConfigStore, ValuesThatCannotBeOpenedLoadEmptyAndEverythingElseStays) {
   EXPECT_EQ(flipped["nickservPasswords"]["Bob"], kCanary2);
 }
 
+// The keyring held the key and does not answer at the next start: the passwords
+// load empty with a German reason, saving the other settings keeps them sealed as
+// they were, a new password cannot be sealed under a fresh key, and once the
+// keyring answers again every password is back.
+TEST(ConfigStore, NoPasswordIsLostWhileTheKeyringDoesNotAnswer) {
+  Profile p;
+  test::FakeKeyring ring;
+  std::vector<std::string> notices;
+  const auto store = [&] {
+    return ConfigStore(p.env(),
+                       std::make_shared<platform::UserKey>(ring.place(), platform::key_file(p.key_path()),
+                                                           p.data_home / "key.in-keyring"),
+                       [&](const std::string& text) { notices.push_back(text); });
+  };
+  ASSERT_FALSE(store().save(kWithPasswords).failed());
+  const std::string sealed = test::read_text(p.config_file());
+
+  ring.answering = false;
+  auto silent = store();
+  Json loaded;
+  ASSERT_FALSE(parse_json_text(text_of(silent.load()), loaded));
+  EXPECT_EQ(loaded["directPass"], "");
+  EXPECT_EQ(loaded["nickservPasswords"]["Bob"], "");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].starts_with("Gespeicherte Passwörter konnten nicht gelesen werden. Der Schlüsselbund"))
+      << notices[0];
+
+  loaded["theme"] = "hell";
+  ASSERT_FALSE(silent.save(dump_json_pretty(loaded)).failed());
+  Json kept, before;
+  ASSERT_FALSE(parse_json_text(test::read_text(p.config_file()), kept));
+  ASSERT_FALSE(parse_json_text(sealed, before));
+  EXPECT_EQ(kept["theme"], "hell");
+  EXPECT_EQ(kept["directPass"], before["directPass"]);
+  EXPECT_EQ(kept["nickservPasswords"]["Bob"], before["nickservPasswords"]["Bob"]);
+
+  loaded["zncPass"] = "neu";
+  const auto refused = silent.save(dump_json_pretty(loaded));
+  EXPECT_TRUE(refused.error().starts_with("Fehler beim Speichern der Konfiguration: Der Schlüsselbund"))
+      << refused.error();
+  EXPECT_FALSE(fs::exists(p.key_path()));
+
+  ring.answering = true;
+  Json back;
+  ASSERT_FALSE(parse_json_text(text_of(store().load()), back));
+  EXPECT_EQ(back["directPass"], kCanary);
+  EXPECT_EQ(back["nickservPasswords"]["Bob"], kCanary2);
+  EXPECT_EQ(back["theme"], "hell");
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+// Values sealed under another key stay until the user enters new ones.
+TEST(ConfigStore, ValuesThatCannotBeOpenedAreKeptUntilReplaced) {
+  Profile p;
+  ASSERT_FALSE(p.store().save(kWithPasswords).failed());
+  auto elsewhere = p.store(p.root / "other-key");
+  Json loaded;
+  ASSERT_FALSE(parse_json_text(text_of(elsewhere.load()), loaded));
+  ASSERT_FALSE(elsewhere.save(dump_json_pretty(loaded)).failed());
+  EXPECT_EQ(text_of(p.store().load()), kWithPasswords);  // the owner still reads them
+
+  loaded["directPass"] = "neu";
+  ASSERT_FALSE(elsewhere.save(dump_json_pretty(loaded)).failed());
+  Json replaced;
+  ASSERT_FALSE(parse_json_text(text_of(elsewhere.load()), replaced));
+  EXPECT_EQ(replaced["directPass"], "neu");
+  EXPECT_EQ(replaced["nickservPasswords"]["Bob"], "");
+}
+
 TEST(ConfigStore, ReadErrorsStopTheSearch) {
   Profile p;
   auto store = p.store();
@@ -230,6 +301,7 @@ TEST(ConfigStore, KillDuringSavesNeverLeavesATornFile) {
                     std::string(20000 * (i + 1), 'a' + i) + "\"}");
   std::set<std::string> seen_rounds;
   std::mt19937 random(12345);
+  pid_t last_child = 0;
   for (int kill = 0; kill < 40; ++kill) {
     // The child reports its first finished save, so that a slow machine still
     // kills it in the middle of its loop and not before it started.
@@ -252,6 +324,7 @@ TEST(ConfigStore, KillDuringSavesNeverLeavesATornFile) {
     ::usleep(std::uniform_int_distribution<unsigned>(0, 30000)(random));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    last_child = child;
     ASSERT_TRUE(fs::exists(p.config_file()));
     const std::string file = test::read_text(p.config_file());
     ASSERT_EQ(file.find(kCanary), std::string::npos);
@@ -265,6 +338,16 @@ TEST(ConfigStore, KillDuringSavesNeverLeavesATornFile) {
     seen_rounds.insert(std::to_string(round));
   }
   EXPECT_FALSE(seen_rounds.empty());
+  // What the killed saves left behind goes at the next start, and only that.
+  const fs::path dir = p.config_file().parent_path();
+  const fs::path running = temporary_path(p.config_file(), ::getpid(), 1);
+  test::write_text(running, "a save of this process, under way");
+  test::write_text(temporary_path(p.config_file(), last_child, 1000), "left by the last killed save");
+  EXPECT_GE(remove_stale_temporaries(dir), 1u);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"config.json", running.filename().string()}));
 }
 
 }  // namespace
