@@ -2,6 +2,7 @@
 
 #include "velmo/build_settings.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,12 +18,47 @@ std::string https_source(std::string_view host) {
   return source;
 }
 
+// Whether a blank-separated source list names `source`.
+bool names(std::string_view list, std::string_view source) {
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t end = std::min(list.find(' ', at), list.size());
+    if (list.substr(at, end - at) == source) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Stream hosts that the community wildcard does not cover are named on their own:
+// the player fetches playlists and segments, and plays what it fetched.
+std::string stream_sources() {
+  std::string sources;
+  const std::string suffix = "." + std::string(settings::kCommunityDomain);
+  for (const std::string_view host : {settings::kStreamHost, settings::kStreamFallbackHost}) {
+    const std::string source = https_source(host);
+    if (!host.ends_with(suffix) && !names(sources, source)) sources += (sources.empty() ? "" : " ") + source;
+  }
+  return sources;
+}
+
+// Adds each source of `extra` that `list` does not name yet.
+std::string with_sources(std::string list, std::string_view extra) {
+  for (std::size_t at = 0; at < extra.size();) {
+    const std::size_t end = std::min(extra.find(' ', at), extra.size());
+    const std::string_view source = extra.substr(at, end - at);
+    if (!source.empty() && !names(list, source)) list += " " + std::string(source);
+    at = end + 1;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string content_security_policy() {
   const std::string community = https_source("*." + std::string(settings::kCommunityDomain));
   std::string connect = "'self' " + community + " " + https_source(settings::kRadioHost);
   if (settings::kListenerApiHost != settings::kRadioHost) connect += " " + https_source(settings::kListenerApiHost);
+  const std::string streams = stream_sources();
+  connect = with_sources(connect, streams);
   // The command channel is WebKit's script-message handler, which needs no
   // connect source; emote pictures come from the emote: scheme.
   const std::vector<std::pair<std::string_view, std::string>> directives = {
@@ -33,7 +69,7 @@ std::string content_security_policy() {
       {"form-action", "'self'"},
       {"frame-src", "'none'"},
       {"img-src", "'self' data: blob: https: emote:"},
-      {"media-src", "'self' blob: " + community},
+      {"media-src", with_sources("'self' blob: " + community, streams)},
       {"object-src", "'none'"},
       {"script-src", "'self'"},
       {"style-src", "'self' 'unsafe-inline'"},

@@ -80,14 +80,15 @@ class Exchange {
   bool dropped_ = false;
 };
 
-// A TLS server on 127.0.0.1 with a free port that answers every connection with
-// a script. The certificate is one of the test CA's ("server", "wrong-host") or
-// the self-signed "stranger".
+// A TLS server on 127.0.0.1 that answers every connection with a script, on a
+// free port unless one is given. The certificate is one of the test CA's
+// ("server", "wrong-host") or the self-signed "stranger".
 class TlsTestServer {
  public:
   using Script = std::function<void(Exchange&)>;
 
-  explicit TlsTestServer(Script script, const std::string& certificate = "server") : script_(std::move(script)) {
+  explicit TlsTestServer(Script script, const std::string& certificate = "server", std::uint16_t port = 0)
+      : script_(std::move(script)) {
     ::signal(SIGPIPE, SIG_IGN);
     const TestCa& ca = TestCa::instance();
     ctx_ = SSL_CTX_new(TLS_server_method());
@@ -98,6 +99,9 @@ class TlsTestServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const int reuse = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t len = sizeof addr;
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener_, 16) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
