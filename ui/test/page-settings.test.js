@@ -29,6 +29,11 @@ test('first start: server settings with the welcome hint, no connect; a name con
   await page.waitForSelector('#settingsModal[open]');
   assert.equal(await page.isVisible('#secServer'), true);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'directNick');
+  assert.equal(
+    await page.textContent('#serverSettingsHint'),
+    'ℹ Willkommen! Gib deinen Namen ein und klicke auf "Jetzt Verbinden".',
+    'the greeting stands above the form too',
+  );
   assert.deepEqual(await invokes(page, 'connect_irc'), []);
 
   await page.fill('#directNick', 'Jörg Müller');

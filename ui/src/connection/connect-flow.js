@@ -31,9 +31,16 @@ function serverLine(text) {
 // The core rejects with its German text; the page shows nothing else of it.
 const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
+// The hint also stands above the form: behind the dialog the server tab is out
+// of sight, and a new listener would not know what to do.
 export function showServerSettings(hint) {
   openSettings('secServer');
   byId('directNick')?.focus();
+  const shown = byId('serverSettingsHint');
+  if (shown) {
+    shown.textContent = hint ? `ℹ ${hint}` : '';
+    shown.hidden = !hint;
+  }
   if (hint) serverLine(`ℹ ${hint}`);
 }
 

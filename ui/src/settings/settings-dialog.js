@@ -110,6 +110,9 @@ export function openSettings(tab) {
 
 function closeDialog() {
   byId('directClearConfirm').hidden = true;
+  // A hint belongs to the occasion it was shown for.
+  const hint = byId('serverSettingsHint');
+  if (hint) hint.hidden = true;
   if (dialog.open) dialog.close();
   const target = returnFocus;
   returnFocus = null;
