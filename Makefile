@@ -2,9 +2,11 @@
 # make run:   the same, then start it
 # make test:  set up, build the loopback test configuration into build-test/, run every test
 # make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it
+# make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test bench format clean
+.PHONY: setup build run test fuzz bench format clean
 
 setup:
 	scripts/setup
@@ -19,7 +21,15 @@ run: build
 test: setup
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVELMO_LOOPBACK=ON -DVELMO_BUILD_TESTS=ON
 	cmake --build build-test -j$(JOBS)
-	ctest --test-dir build-test --output-on-failure -j$(JOBS)
+	@start=$$(date +%s); status=0; \
+	ctest --test-dir build-test --output-on-failure -j$(JOBS) || status=$$?; \
+	echo "test suite wall time: $$(( $$(date +%s) - start )) s"; exit $$status
+
+fuzz: setup
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMO_LOOPBACK=ON \
+	  -DVELMO_FUZZ=ON
+	cmake --build build-fuzz -j$(JOBS) --target velmo_fuzz
+	scripts/fuzz build-fuzz $(FUZZ_SECONDS)
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
@@ -30,4 +40,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz
