@@ -28,6 +28,9 @@ import { attachMessageActions } from './chat/message-actions.js';
 import { attachInputLine } from './input/input-line.js';
 import { showInputPlaceholder } from './input/input-field.js';
 import { initStreamPlayer } from './stream/stream-init.js';
+import { handleNickAlarm } from './alarm/nick-alarm.js';
+import { notifyForMessage, notifyEvent } from './alarm/notify.js';
+import { installAudioPriming } from './alarm/audio.js';
 import { showChannelHeader, showTopic, showStatus, showNick } from './header-view.js';
 import { createEventHandlers } from './bridge/event-handlers.js';
 import { setupEventBridge } from './bridge/event-bridge.js';
@@ -104,8 +107,11 @@ function wireControls() {
     render: (tab, msg, force) => queueRow(tab, msg, force),
     activityUpdated: updateActivityRow,
     countersChanged: scheduleChannelListUI,
+    nickAlarm: (tab, msg, nick) => handleNickAlarm(tab, nick, msg),
+    notify: notifyForMessage,
   });
-  setEmoteHooks({ announce: systemLine });
+  setEmoteHooks({ announce: systemLine, notify: notifyEvent });
+  installAudioPriming(window);
   setInterval(function sweepRecentJoins() {
     sweepJoins(state.channels, Date.now());
     refreshJoinLabels();

@@ -4,7 +4,7 @@ import { currentSettings, setCurrentSettings, freshDefaults, persistConfigToFile
 import { RADIO_IRC } from '../state/constants.js';
 import { THEMES, ACCENTS, CUSTOM_ACCENT, PRESETS } from '../theme/schemes.js';
 import { autoSecondAccent } from '../theme/accent.js';
-import { parseAlarmNicks } from '../alarm/alarm-nicks.js';
+import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../alarm/alarm-pane.js';
 import { renderCurrentChannelMessages } from '../chat/chat-view.js';
 import { renderUserList } from '../users/user-list-view.js';
 import { applyChatStyle, applyChatLayout } from '../layout/chat-style.js';
@@ -17,7 +17,6 @@ import {
 import { fillDisplayControls, readDisplayDraft, clampUserListFontSize } from './display-controls.js';
 import { setupSegmentedControls, syncSegmentedControls } from './segmented.js';
 import { updatePreview } from './preview.js';
-import { switchOn } from './choices.js';
 import {
   fillConnectionForm,
   readConnectionForm,
@@ -29,7 +28,6 @@ import { exportSettingsText, parseSettingsTransfer, importedText } from './trans
 
 const byId = (id) => document.getElementById(id);
 const PREVIEW_TABS = new Set(['secDisplay', 'secDesign']);
-const ALARM_SWITCHES = ['alarmSound', 'alarmFlash', 'alarmToast', 'alarmHighlight'];
 
 let dialog = null;
 let returnFocus = null;
@@ -39,17 +37,6 @@ export function applyUserListFontSize(value) {
   document.documentElement.style.setProperty('--userlist-font-size', `${size}px`);
   const badge = byId('valUserListFontSize');
   if (badge) badge.textContent = `${size}px`;
-}
-
-function fillAlarmControls(settings) {
-  byId('alarmNicks').value = (Array.isArray(settings.alarmNicks) ? settings.alarmNicks : []).join(', ');
-  for (const key of ALARM_SWITCHES) byId(key).checked = switchOn(settings, key);
-}
-
-function readAlarmControls() {
-  const values = { alarmNicks: parseAlarmNicks(byId('alarmNicks').value) };
-  for (const key of ALARM_SWITCHES) values[key] = byId(key).checked;
-  return values;
 }
 
 function showNickColorCount(settings) {
@@ -67,7 +54,7 @@ export function applySettings(settings) {
   const view = byId('chatContainer');
   if (view) applyChatLayout(view, settings);
   applyLayoutSettings(settings);
-  fillAlarmControls(settings);
+  populateAlarmControls(settings);
   fillDisplayControls(settings);
   showNickColorCount(settings);
   fillConnectionForm(settings);
@@ -130,7 +117,7 @@ export function revertDisplayControls() {
   const media = byId('optShowMediaArea');
   const mediaDraft = media.checked;
   applyUserListFontSize(settings.userListFontSize);
-  fillAlarmControls(settings);
+  populateAlarmControls(settings);
   fillDisplayControls(settings);
   syncSegmentedControls();
   applyMediaPosition(settings.mediaPosition);
@@ -314,5 +301,6 @@ export function setupSettingsDialog({ connect }) {
   byId('btnExportSettings').addEventListener('click', exportSettings);
   byId('btnImportSettings').addEventListener('click', importSettings);
   wireConnectionForm({ connect });
+  setupAlarmPane();
   selectSettingsTab('secDisplay');
 }

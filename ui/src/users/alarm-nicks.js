@@ -1,10 +1,6 @@
 // The nick-alarm watch list as the user menu changes it.
 import { currentSettings, persistConfigToFileAndStorage } from '../settings.js';
-
-// IRC folds these brackets together with letter case.
-export function alarmNickKey(nick) {
-  return String(nick).toLowerCase().replace(/\[/g, '{').replace(/\]/g, '}').replace(/\\/g, '|').replace(/\^/g, '~');
-}
+import { alarmNickKey, isWatchedNick } from '../alarm/alarm-nicks.js';
 
 function alarmList() {
   const settings = currentSettings();
@@ -13,8 +9,7 @@ function alarmList() {
 }
 
 export function isAlarmNick(nick) {
-  const key = alarmNickKey(nick);
-  return alarmList().some((entry) => alarmNickKey(entry) === key);
+  return isWatchedNick(currentSettings().alarmNicks, nick);
 }
 
 // Adds the nick as shown, or removes every entry with its key; the settings
