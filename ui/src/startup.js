@@ -28,6 +28,7 @@ import { attachMessageActions } from './chat/message-actions.js';
 import { attachInputLine } from './input/input-line.js';
 import { showInputPlaceholder } from './input/input-field.js';
 import { initStreamPlayer } from './stream/stream-init.js';
+import { attachStreamFullscreen } from './stream/stream-fullscreen.js';
 import { handleNickAlarm } from './alarm/nick-alarm.js';
 import { notifyForMessage, notifyEvent } from './alarm/notify.js';
 import { installAudioPriming } from './alarm/audio.js';
@@ -171,6 +172,7 @@ export async function start() {
   );
   await initDiagnostics();
   initStreamPlayer();
+  attachStreamFullscreen();
   restoreNick();
   showChannelHeader();
   renderCurrentChannelMessages();

@@ -1,6 +1,6 @@
-// Notifications, the nick alarm and the alarm sound pane in real Chromium with
-// the scripted core. Sounds are played by Chromium's own web audio; a recorder
-// on the source nodes shows what started and when it stops.
+// Notifications, the nick alarm, the alarm sound pane and stream full screen in
+// real Chromium with the scripted core. Sounds are played by Chromium's own web
+// audio; a recorder on the source nodes shows what started and when it stops.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openChat, emit, invokes, CHAT_ROWS } from '../testing/page-harness.js';
@@ -249,6 +249,56 @@ test('alarm sound pane: MP3 size and name checks, decoding, the 15 s cap, the fa
   assert.deepEqual(await sounds(page), [{ tone: 880 }, { tone: 1320 }, { tone: 880 }, { tone: 1320 }]);
   assert.deepEqual(await calls(page, 'show_toast'), [{ title: 'VelmoChat', body: 'Testmeldung' }]);
   assert.deepEqual(await calls(page, 'flash_window'), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('stream full screen: button, double click, Escape and hiding the stream area; controls hide after 3 s', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: saved(),
+    beforeLoad: (p) => p.clock.install(),
+  });
+  const view = () =>
+    page.evaluate(() => ({
+      box: document.getElementById('streamBox').className,
+      body: document.body.classList.contains('stream-fullscreen'),
+      title: document.getElementById('btnStreamFullscreen').title,
+    }));
+  const windowCalls = async () => (await calls(page, 'set_window_fullscreen')).map((a) => a.on);
+  await page.focus('#btnStreamFullscreen');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await view(), {
+    box: 'stream-box is-fullscreen',
+    body: true,
+    title: 'Zurück zur Normalansicht (Esc)',
+  });
+  assert.deepEqual(await windowCalls(), [true]);
+
+  await page.clock.fastForward(2000);
+  await page.mouse.move(300, 300);
+  await page.mouse.move(310, 300);
+  await page.clock.fastForward(2000);
+  assert.equal((await view()).box, 'stream-box is-fullscreen', 'a mouse move gives three more seconds');
+  await page.clock.fastForward(1100);
+  assert.equal((await view()).box, 'stream-box is-fullscreen fs-idle');
+
+  // Escape leaves and goes no further.
+  await page.evaluate(() => {
+    window.__escapes = 0;
+    window.addEventListener('keydown', (e) => (window.__escapes += e.key === 'Escape'));
+  });
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await view(), { box: 'stream-box', body: false, title: 'Vollbild' });
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => window.__escapes), 1, 'only the Escape outside full screen passes');
+
+  await page.dblclick('#streamVideo');
+  await page.dblclick('#streamVideo');
+  await page.dblclick('#streamVideo');
+  assert.deepEqual(await windowCalls(), [true, false, true, false, true]);
+  await page.evaluate(() => document.getElementById('optShowMediaArea').click());
+  assert.deepEqual(await windowCalls(), [true, false, true, false, true, false]);
+  assert.equal((await view()).body, false);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
