@@ -17,12 +17,13 @@ Outcome invoke(Core& core, std::string_view command, const Json& args) {
 }
 
 // The page's view: both commands through the table, with the process environment
-// pointing at a fresh user and no keyring on the bus.
+// pointing at a fresh user and no keyring on the bus (set for every test program;
+// this test names its own folders to find the file).
 TEST(ConfigCommands, SaveAndLoadThroughTheCommandTable) {
   test::TempDir home;
+  const std::string config_home = std::getenv("XDG_CONFIG_HOME"), data_home = std::getenv("XDG_DATA_HOME");
   ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   test::RecordingSink sink;
   Core core(sink);
 
@@ -36,8 +37,8 @@ TEST(ConfigCommands, SaveAndLoadThroughTheCommandTable) {
   EXPECT_EQ(invoke(core, "load_app_config", Json::object()).value(), text);
   EXPECT_TRUE(invoke(core, "save_app_config", Json::object()).failed());
   EXPECT_TRUE(sink.events().empty());
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
 }
 
 }  // namespace
