@@ -16,13 +16,13 @@ class CliProcess {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
+    const std::string path = std::string(VELMO_TEST_BINARY_DIR) + "/velmo-core-cli";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::close(in[1]);
       ::close(out[0]);
-      const std::string path = std::string(VELMO_TEST_BINARY_DIR) + "/velmo-core-cli";
       ::execl(path.c_str(), path.c_str(), nullptr);
       ::_exit(127);
     }

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,7 +175,9 @@ class IrcUser {
   LineSocket socket_;
 };
 
-// Runs a server binary in the foreground as a child; stops it at the end.
+// Runs a server binary in the foreground as a child; stops it at the end. The
+// child works in the folder of its output file, so whatever it leaves behind stays
+// there, and it never writes a core dump.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -182,17 +185,24 @@ class ChildProcess {
   ~ChildProcess() { stop(); }
 
   void start(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+    // Everything the child needs is made before the fork: other threads of the
+    // test may hold the allocator's lock at that moment.
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const std::string folder = output.parent_path().string();
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_ = ::fork();
     if (pid_ == 0) {
-      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
       ::execv(args[0], args.data());
       ::_exit(127);
     }
+    if (fd >= 0) ::close(fd);
   }
   void stop() {
     if (pid_ <= 0) return;
