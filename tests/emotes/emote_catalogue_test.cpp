@@ -8,6 +8,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -32,6 +33,12 @@ EmoteConfig config_for(const FakeSite& site, const fs::path& data_dir) {
 
 Outcome load(Runtime& runtime, EmoteCatalogue& catalogue) {
   return asio::co_spawn(runtime.io(), catalogue.load_emotes(), asio::use_future).get();
+}
+
+// How often the site was asked for `path` so far.
+std::size_t requests_of(const FakeSite& site, const std::string& path) {
+  const auto paths = site.paths();
+  return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), path));
 }
 
 bool eventually(const std::function<bool()>& condition) {
@@ -156,7 +163,9 @@ TEST(EmoteCatalogue, RefreshDeletesARemovedPictureAndAnnouncesItOnce) {
   site.set("/static/emocache/smile-new.png", "new-smile");
   site.set("/static/config.json", "emojis: {':-)': 'smile-new.png', '<3': 'heart.webp'}");
   ASSERT_TRUE(sink.wait_for([](const auto& events) { return !events.empty(); }, 10s));
-  std::this_thread::sleep_for(500ms);  // several more passes: nothing new to announce
+  // Two more whole passes over the unchanged catalogue: nothing new to announce.
+  const std::size_t announced = requests_of(site, "/static/config.json");
+  ASSERT_TRUE(eventually([&] { return requests_of(site, "/static/config.json") >= announced + 3; }));
 
   const auto changes = sink.payloads("emotes-changed");
   ASSERT_EQ(changes.size(), 1u);
@@ -180,8 +189,11 @@ TEST(EmoteCatalogue, AMissingPictureIsFetchedAgainOnTheNextChange) {
   Runtime runtime;
   EmoteCatalogue catalogue(runtime, sink, config_for(site, data.path()));
   ASSERT_FALSE(load(runtime, catalogue).failed());
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(test::read_text(data / "emocache/smile.png"), "");  // 404: left for a later pass
+  // The picture was asked for, and a later pass has begun: the 404 left it empty.
+  ASSERT_TRUE(eventually([&] { return requests_of(site, "/static/emocache/smile.png") >= 1; }));
+  const std::size_t passes = requests_of(site, "/static/config.json");
+  ASSERT_TRUE(eventually([&] { return requests_of(site, "/static/config.json") > passes; }));
+  EXPECT_EQ(test::read_text(data / "emocache/smile.png"), "");
   site.set("/static/emocache/smile.png", "smile-bytes");
   site.set("/static/emocache/x.png", "x-bytes");
   site.set("/static/config.json", "emojis: {':-)': 'smile.png', 'x': 'x.png'}");
@@ -221,8 +233,10 @@ TEST(EmoteCatalogue, AHangingPictureFetchEndsWithTheRuntime) {
   EmoteCatalogue catalogue(*runtime, sink, config_for(site, data.path()));
   ASSERT_FALSE(load(*runtime, catalogue).failed());
   site.hang();
-  std::this_thread::sleep_for(300ms);
-  runtime.reset();
+  const std::size_t before = site.paths().size();
+  ASSERT_TRUE(eventually([&] { return site.paths().size() > before; }));  // a fetch now hangs
+  auto stopped = std::async(std::launch::async, [&runtime] { runtime.reset(); });
+  EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready) << "the runtime waits for the hanging fetch";
 }
 
 }  // namespace

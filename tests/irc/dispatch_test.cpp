@@ -1,4 +1,5 @@
 #include "session_harness.hpp"
+#include "velmo/build_settings.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,7 +83,8 @@ TEST(Dispatch, CtcpRepliesRespectBothBuckets) {
   h.feed(":eve!e@h PRIVMSG me :\x01VERSION\x01", h.now + std::chrono::seconds(1));
   auto lines = h.drain();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "NOTICE bob :\x01VERSION VelmoChat 0.3.26 - VelmoChat.de Client\x01");
+  EXPECT_EQ(lines[0],
+            "NOTICE bob :\x01VERSION VelmoChat " + std::string(settings::kVersion) + " - VelmoChat.de Client\x01");
   h.feed(":eve!e@h PRIVMSG me :\x01PING 123\x01", h.now + std::chrono::seconds(3));
   EXPECT_THAT(h.drain(), ElementsAre("NOTICE eve :\x01PING 123\x01"));
   // Not while the engine's own lines wait.

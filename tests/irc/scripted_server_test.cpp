@@ -64,7 +64,9 @@ TEST(ScriptedServer, NickRetriesGoThroughTheQueueUntilThirtyBytes) {
   }
   client.send_line(":srv 433 * " + nick + " :Nickname is already in use");
   EXPECT_TRUE(engine.wait_text("⚠️ Nickname '" + nick + "' ist bereits vergeben."));
-  EXPECT_EQ(client.read_line(300ms), std::nullopt);
+  // No further NICK: the next line on the wire is the answer to a probe.
+  client.send_line("PING :probe");
+  EXPECT_EQ(client.read_line(), "PONG :probe");
 }
 
 TEST(ScriptedServer, RegistrationAndInactivityDeadlines) {
@@ -84,12 +86,8 @@ TEST(ScriptedServer, RegistrationAndInactivityDeadlines) {
     Engine engine(t);
     auto client = connect_engine(engine, server);
     welcome(client);
-    // Lines keep it alive; silence ends it.
-    for (int i = 0; i < 4; ++i) {
-      std::this_thread::sleep_for(200ms);
-      client.send_line(":srv NOTICE me :still here");
-    }
-    EXPECT_EQ(engine.count_event("irc-message", {{"text", "Zeitüberschreitung: keine Antwort vom Server."}}), 0);
+    // Silence ends it. That every line moves the deadline on is shown with the
+    // passed clock in the session's own tests, where no sleep can hide it.
     EXPECT_TRUE(engine.wait_text("Zeitüberschreitung: keine Antwort vom Server."));
     EXPECT_TRUE(engine.wait_diagnostic("Zeitüberschreitung: keine Antwort vom Server."));
   }
@@ -161,28 +159,24 @@ TEST(ScriptedServer, ServerThatNeverReadsCannotPileUpReplies) {
 }
 
 TEST(ScriptedServer, SendBucketHeldLinesAndPongFastPath) {
+  // No token comes back while the test runs, so what the bucket holds stays held:
+  // order and count show it, not the clock.
   irc::Timing t = fast_timing();
-  t.send_refill = 300ms;
+  t.send_refill = std::chrono::hours(1);
   ScriptedServer server;
   Engine engine(t);
   auto client = connect_engine(engine, server);
-  // Lines handed over before 001 wait for it, in order.
+  // Lines handed over before 001 wait for it, in order: the answer to a probe
+  // comes first.
   for (int i = 1; i <= 11; ++i)
     ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "PRIVMSG #c :" + std::to_string(i)}}).failed());
-  EXPECT_EQ(client.read_line(200ms), std::nullopt);
+  client.send_line("PING :probe");
+  EXPECT_EQ(client.read_line(), "PONG :probe");
   welcome(client);
-  std::vector<std::chrono::steady_clock::time_point> arrived;
-  for (int i = 1; i <= 5; ++i) {
-    ASSERT_EQ(client.read_line(), "PRIVMSG #c :" + std::to_string(i));
-    arrived.push_back(std::chrono::steady_clock::now());
-  }
-  // The burst of four is followed by a pause of about one refill period.
-  EXPECT_GE(arrived[4] - arrived[3], 150ms);
-  EXPECT_LT(arrived[3] - arrived[0], 250ms);
-  // A PONG from the page overtakes the queue.
+  // A burst of four, then the bucket is empty: a PONG from the page is the next line.
+  for (int i = 1; i <= 4; ++i) ASSERT_EQ(client.read_line(), "PRIVMSG #c :" + std::to_string(i));
   ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "pong :x"}}).failed());
   EXPECT_EQ(client.read_line(), "pong :x");
-  for (int i = 6; i <= 11; ++i) ASSERT_EQ(client.read_line(), "PRIVMSG #c :" + std::to_string(i));
 }
 
 TEST(ScriptedServer, QuitThroughRawLineAndDisconnect) {
