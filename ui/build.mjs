@@ -40,6 +40,7 @@ const copies = [
   ['android.css', 'android.css'],
   ['diagnostics.css', 'diagnostics.css'],
   ['settings.css', 'settings.css'],
+  ['panels.css', 'panels.css'],
   ['logo-wide.png', 'logo-wide.png'],
 ];
 await Promise.all(copies.map(([from, to]) => copyFile(join(here, from), join(out, to))));

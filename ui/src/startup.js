@@ -38,6 +38,7 @@ import { setupEventBridge } from './bridge/event-bridge.js';
 import { loadSettings } from './settings/load.js';
 import { applySettings, setupSettingsDialog } from './settings/settings-dialog.js';
 import { connectDirect, connectionStatusChanged, connectAtStart, initDiagnostics } from './connection/connect-flow.js';
+import { attachPanels } from './panels.js';
 
 export const JOIN_SWEEP_MS = 15000;
 
@@ -112,6 +113,7 @@ function wireControls() {
     notify: notifyForMessage,
   });
   setEmoteHooks({ announce: systemLine, notify: notifyEvent });
+  attachPanels({ systemLine });
   installAudioPriming(window);
   setInterval(function sweepRecentJoins() {
     sweepJoins(state.channels, Date.now());

@@ -186,6 +186,7 @@ test('the user menu: labels, actions, placement and the keyboard', async () => {
     '💬 Privatnachricht (PN)',
     'ℹ WHOIS Info',
     '🏷 Client-Version abfragen',
+    '✉ In Duderuv erwähnen',
     '📋 Nickname kopieren',
     '@ Ansprechen',
     '🔔 Zum Nick-Alarm hinzufügen',
