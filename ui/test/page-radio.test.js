@@ -5,13 +5,16 @@ import { openChat, TINY_PNG } from '../testing/page-harness.js';
 import { usePageSuite } from '../testing/page-suite.js';
 
 const suite = usePageSuite();
+// Whatever host the page was built for (the public one, or loopback in the
+// test build), its listener API is answered here.
+const LISTENER_API = /^https:\/\/[^/]+\/listenerapi\//;
 const SAVED = { load_app_config: { value: JSON.stringify({ directNick: 'ich' }) } };
 
 // Answers the listener API from `api` ({status, cover}) and counts the requests.
 async function openWithApi(api) {
   const context = suite.browser.context;
   const seen = { status: 0, cover: 0 };
-  await context.route('https://radio.velmochat.de/listenerapi/**', (route) => {
+  await context.route(LISTENER_API, (route) => {
     const kind = route.request().url().includes('/coverpic') ? 'cover' : 'status';
     seen[kind] += 1;
     route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(api[kind]()) });
@@ -71,8 +74,8 @@ test('the header shows title, artist, cover, statistics and listeners, and follo
     times_played: 1,
     listeners: [{ current: -1 }],
   };
-  await page.context().unroute('https://radio.velmochat.de/listenerapi/**');
-  await page.route('https://radio.velmochat.de/listenerapi/**', (route) =>
+  await page.context().unroute(LISTENER_API);
+  await page.route(LISTENER_API, (route) =>
     route.fulfill({
       status: 200,
       contentType: 'application/json',

@@ -15,13 +15,18 @@ after(() => stream?.cleanup());
 
 test('starts muted, fails over to the second host, plays, and unmutes to 10 %', async () => {
   const context = suite.browser.context;
+  // The page may be built for the public hosts or for loopback: the host it
+  // asks first is its primary one, which is down; the other serves the stream.
   const primary = [];
-  await context.route('https://stream.velmochat.de/**', (route) => {
-    primary.push(route.request().url());
-    route.fulfill({ status: 503, body: '' });
-  });
+  let primaryHost = null;
   const fallback = serveHls(stream.dir);
-  await context.route('https://stream2.velmochat.de/**', fallback.handler);
+  await context.route(/^https:\/\/[^/]+\/hls\//, (route) => {
+    const host = new URL(route.request().url()).host;
+    primaryHost ??= host;
+    if (host !== primaryHost) return fallback.handler(route);
+    primary.push(route.request().url());
+    return route.fulfill({ status: 503, body: '' });
+  });
   const page = await openChat(context, suite.server.url, {
     responses: { load_app_config: { value: JSON.stringify({ directNick: 'ich' }) } },
   });
