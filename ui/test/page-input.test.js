@@ -147,7 +147,7 @@ test('completion: last spoken first, the choice list, Escape, "@" and channel na
   // With nothing to complete, Tab leaves the line for the next control.
   await clearLine(page);
   await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'btnSend');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'btnEmotePicker');
   await page.close();
 });
 
