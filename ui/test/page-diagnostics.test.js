@@ -63,6 +63,7 @@ test('the panel from a snapshot: path, empty trust list, the export of an empty 
 
   const many = Array.from({ length: 600 }, (_, i) => record('DNS', `Eintrag ${i + 1}`, i === 599));
   await emit(page, ...many);
+  await page.waitForFunction(() => document.getElementById('connectionLog').value.includes('Eintrag 600'));
   const lines = (await page.inputValue('#connectionLog')).split('\n');
   assert.equal(lines.length, 500);
   assert.equal(lines[0], '2026-01-31T18:05:09.123Z [DNS] Eintrag 101');

@@ -51,9 +51,17 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
     feedback.classList.toggle('is-error', error);
   }
 
+  let drawFrame = 0;
   function drawProtocol() {
+    cancelAnimationFrame(drawFrame);
+    drawFrame = 0;
     box.value = protocolText(records);
     box.scrollTop = box.scrollHeight;
+  }
+  // Records can come in bursts (the protocol lines of a busy session): the box
+  // is redrawn once per frame.
+  function scheduleDraw() {
+    if (!drawFrame) drawFrame = requestAnimationFrame(drawProtocol);
   }
 
   function trustRow(endpoint, fingerprint) {
@@ -117,6 +125,7 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
   }
 
   function currentExport() {
+    if (drawFrame) drawProtocol();
     return exportText(version, box.value);
   }
 
@@ -190,7 +199,7 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
     addRecord(record) {
       records.push(record);
       records = keepNewest(records);
-      drawProtocol();
+      scheduleDraw();
     },
     showPhase(text, error) {
       const line = $('connectionPhase');

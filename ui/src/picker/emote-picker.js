@@ -89,7 +89,7 @@ function selectTab(tab) {
   for (const el of picker.querySelectorAll('.emote-tab')) {
     const active = el.dataset.tab === tab;
     el.classList.toggle('active', active);
-    el.setAttribute('aria-selected', String(active));
+    el.setAttribute('aria-pressed', String(active));
   }
   renderEmoteGrid(tab, searchText());
 }
@@ -143,7 +143,7 @@ function build(doc) {
              aria-label="Emote suchen" autocomplete="off" spellcheck="false">
       <button id="btnCloseEmote" class="emote-close" type="button" title="Schließen" aria-label="Schließen">✕</button>
     </div>
-    <div class="emote-tabs" role="tablist" aria-label="Art"></div>
+    <div class="emote-tabs" role="group" aria-label="Art"></div>
     <div id="emoteGrid" class="emote-grid" role="group" aria-label="Emotes"></div>`;
   const tabs = picker.querySelector('.emote-tabs');
   for (const [tab, label] of TABS) {
@@ -151,8 +151,7 @@ function build(doc) {
     el.type = 'button';
     el.className = `emote-tab${tab === activeTab ? ' active' : ''}`;
     el.dataset.tab = tab;
-    el.setAttribute('role', 'tab');
-    el.setAttribute('aria-selected', String(tab === activeTab));
+    el.setAttribute('aria-pressed', String(tab === activeTab));
     el.textContent = label;
     tabs.append(el);
   }
