@@ -22,9 +22,20 @@ import { closeChannel } from './tabs/close-channel.js';
 import { joinChannelByPrompt } from './tabs/add-channel.js';
 import { takePendingJoin } from './tabs/remember-channel.js';
 import { attachUserList, renderUserList, refreshJoinLabels } from './users/user-list-view.js';
-import { attachUserMenu, openUserContextMenu, closeUserContextMenu, openQuery } from './menus/user-menu.js';
-import { attachChatContextMenu } from './menus/chat-context-menu.js';
+import {
+  attachUserMenu,
+  openUserContextMenu,
+  closeUserContextMenu,
+  openQuery,
+  setUserMenuHooks,
+} from './menus/user-menu.js';
+import { attachChatContextMenu, attachNickClicks } from './menus/chat-context-menu.js';
+import { addressNick } from './users/nick-actions.js';
 import { attachMessageActions } from './chat/message-actions.js';
+import { attachNickMenu } from './nick/nick-menu.js';
+import { attachNickDialog } from './nick/nick-dialog.js';
+import { attachProfileCard, openProfileCard } from './profile/profile-card.js';
+import { setNickColorHooks } from './profile/nick-colors.js';
 import { attachInputLine } from './input/input-line.js';
 import { showInputPlaceholder } from './input/input-field.js';
 import { initStreamPlayer } from './stream/stream-init.js';
@@ -36,7 +47,7 @@ import { showChannelHeader, showTopic, showStatus, showNick } from './header-vie
 import { createEventHandlers } from './bridge/event-handlers.js';
 import { setupEventBridge } from './bridge/event-bridge.js';
 import { loadSettings } from './settings/load.js';
-import { applySettings, setupSettingsDialog } from './settings/settings-dialog.js';
+import { applySettings, setupSettingsDialog, showNickColorCount } from './settings/settings-dialog.js';
 import { connectDirect, connectionStatusChanged, connectAtStart, initDiagnostics } from './connection/connect-flow.js';
 import { attachPanels } from './panels.js';
 
@@ -95,7 +106,13 @@ function wireControls() {
   });
   attachUserMenu(byId('userContextMenu'));
   attachChatContextMenu(view, openUserContextMenu);
+  attachNickClicks(view, addressNick);
   attachMessageActions(view, byId('msgActions'));
+  attachNickMenu();
+  attachNickDialog();
+  attachProfileCard();
+  setNickColorHooks({ countChanged: showNickColorCount });
+  setUserMenuHooks({ openProfileCard });
   attachInputLine({
     input: byId('chatInput'),
     sendButton: byId('btnSend'),

@@ -16,3 +16,14 @@ export function attachChatContextMenu(view, openMenu) {
     openMenu(event, user, { text: selected || rowText });
   });
 }
+
+// A click on a nick or a mention addresses that nick, unless the user is
+// selecting text.
+export function attachNickClicks(view, addressNick) {
+  view.addEventListener('click', function addressClickedNick(event) {
+    const target = event.target.closest('.msg-nick[data-nick], .msg-mention[data-nick]');
+    if (!target || !view.contains(target)) return;
+    if (view.ownerDocument.getSelection()?.toString()) return;
+    addressNick(target.dataset.nick);
+  });
+}

@@ -39,7 +39,7 @@ export function applyUserListFontSize(value) {
   if (badge) badge.textContent = `${size}px`;
 }
 
-function showNickColorCount(settings) {
+export function showNickColorCount(settings) {
   const colors = settings.nickColors && typeof settings.nickColors === 'object' ? settings.nickColors : {};
   const n = Object.keys(colors).length;
   byId('nickColorCount').textContent =
