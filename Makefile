@@ -3,10 +3,12 @@
 # make test:  set up, build the loopback test configuration into build-test/, run every test
 # make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
+# make test-asan: set up, build the core and its tests with AddressSanitizer and
+#             UndefinedBehaviorSanitizer into build-asan/ and run them (the window tests aside)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test fuzz bench format clean
+.PHONY: setup build run test test-asan fuzz bench format clean
 
 setup:
 	scripts/setup
@@ -25,6 +27,18 @@ test: setup
 	ctest --test-dir build-test --output-on-failure -j$(JOBS) || status=$$?; \
 	echo "test suite wall time: $$(( $$(date +%s) - start )) s"; exit $$status
 
+# The core and its tests; GTK and WebKit report their own leaks, so the window,
+# page and smoke tests stay out.
+SANITIZED_LABELS = ^(core|irc|connection|storage|web_client|emotes|update|system|platform|fuzz)$$
+test-asan: setup
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMO_LOOPBACK=ON -DVELMO_BUILD_TESTS=ON -DVELMO_SANITIZE=ON \
+	  -DVELMO_TEST_TIMEOUT=600
+	cmake --build build-asan -j$(JOBS) --target velmo_core_tests
+	@start=$$(date +%s); status=0; \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j$(JOBS) -L '$(SANITIZED_LABELS)' || status=$$?; \
+	echo "sanitizer suite wall time: $$(( $$(date +%s) - start )) s"; exit $$status
+
 fuzz: setup
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELMO_LOOPBACK=ON \
 	  -DVELMO_FUZZ=ON
@@ -40,4 +54,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-asan build-fuzz
