@@ -184,6 +184,7 @@ test('the user menu: labels, actions, placement and the keyboard', async () => {
   assert.equal(`${menu.prefix}${menu.nick}`, '@anna');
   assert.deepEqual(menu.labels, [
     '💬 Privatnachricht (PN)',
+    '👤 Profil',
     'ℹ WHOIS Info',
     '🏷 Client-Version abfragen',
     '✉ In Duderuv erwähnen',
@@ -194,6 +195,7 @@ test('the user menu: labels, actions, placement and the keyboard', async () => {
   ]);
   assert.ok(menu.box.right <= 800 - 10 && menu.box.bottom <= 550 - 10, JSON.stringify(menu.box));
   assert.equal(await page.evaluate(() => document.activeElement.dataset.action), 'query', 'focus moves into the menu');
+  await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   assert.deepEqual((await invokes(page, 'send_irc_raw')).at(-1).args, { line: 'WHOIS anna anna' });
