@@ -32,6 +32,9 @@ import {
 import { attachChatContextMenu, attachNickClicks } from './menus/chat-context-menu.js';
 import { addressNick } from './users/nick-actions.js';
 import { attachMessageActions } from './chat/message-actions.js';
+import { attachChatSearch, runChatSearch } from './chat/chat-search.js';
+import { attachChatZoom } from './chat/chat-zoom.js';
+import { attachHoverPreview } from './chat/hover-preview.js';
 import { attachNickMenu } from './nick/nick-menu.js';
 import { attachNickDialog } from './nick/nick-dialog.js';
 import { attachProfileCard, openProfileCard } from './profile/profile-card.js';
@@ -97,7 +100,7 @@ function systemLine(text) {
 
 function wireControls() {
   const view = byId('chatContainer');
-  attachChatView({ container: view, button: byId('btnNewMessages') });
+  attachChatView({ container: view, button: byId('btnNewMessages'), searchRerun: runChatSearch });
   installLinkClicks(view, systemLine);
   attachUserList(byId('userList'), byId('userCount'), {
     openMenu: openUserContextMenu,
@@ -108,6 +111,9 @@ function wireControls() {
   attachChatContextMenu(view, openUserContextMenu);
   attachNickClicks(view, addressNick);
   attachMessageActions(view, byId('msgActions'));
+  attachChatSearch(view);
+  attachChatZoom(view);
+  attachHoverPreview(view);
   attachNickMenu();
   attachNickDialog();
   attachProfileCard();
