@@ -8,6 +8,7 @@ import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../ala
 import { renderCurrentChannelMessages } from '../chat/chat-view.js';
 import { renderUserList } from '../users/user-list-view.js';
 import { applyChatStyle, applyChatLayout } from '../layout/chat-style.js';
+import { applyTheme, readThemeDraft } from '../theme/apply-theme.js';
 import {
   applyLayoutSettings,
   applyMediaVisibility,
@@ -51,6 +52,7 @@ export function showNickColorCount(settings) {
 export function applySettings(settings) {
   applyUserListFontSize(settings.userListFontSize);
   applyChatStyle(document.documentElement, settings);
+  applyTheme(settings);
   const view = byId('chatContainer');
   if (view) applyChatLayout(view, settings);
   applyLayoutSettings(settings);
@@ -66,6 +68,7 @@ export function applySettings(settings) {
 function applyDraftLive() {
   const draft = readDisplayDraft();
   applyUserListFontSize(draft.userListFontSize);
+  applyTheme(readThemeDraft(draft));
   updatePreview();
 }
 
@@ -117,6 +120,7 @@ export function revertDisplayControls() {
   const media = byId('optShowMediaArea');
   const mediaDraft = media.checked;
   applyUserListFontSize(settings.userListFontSize);
+  applyTheme(settings);
   populateAlarmControls(settings);
   fillDisplayControls(settings);
   syncSegmentedControls();

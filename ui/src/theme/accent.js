@@ -1,11 +1,23 @@
-// The own accent's second colour when the user leaves it automatic.
-import { DEFAULT_CUSTOM_ACCENT } from './schemes.js';
+// The accent's two colours: a table accent, or the user's own colour with a
+// second colour that follows it while the user leaves it automatic.
+import { ACCENTS, DEFAULT_CUSTOM_ACCENT } from './schemes.js';
+import { BLACK, mixHex } from './color.js';
 
 export const HEX_COLOR = /^#[0-9a-f]{6}$/iu;
 
+const validColor = (value) => typeof value === 'string' && HEX_COLOR.test(value);
+
 // The colour mixed 30 % towards black.
 export function autoSecondAccent(color) {
-  const base = HEX_COLOR.test(color ?? '') ? color : DEFAULT_CUSTOM_ACCENT;
-  const channels = [1, 3, 5].map((i) => Math.round(parseInt(base.slice(i, i + 2), 16) * 0.7));
-  return `#${channels.map((c) => c.toString(16).padStart(2, '0')).join('')}`;
+  return mixHex(validColor(color) ? color : DEFAULT_CUSTOM_ACCENT, BLACK, 0.3);
+}
+
+// [main, second] for an accent id (already known to be valid).
+export function resolveAccent(id, own, ownSecond) {
+  if (id === 'custom') {
+    const main = validColor(own) ? own.toLowerCase() : DEFAULT_CUSTOM_ACCENT;
+    return [main, validColor(ownSecond) ? ownSecond.toLowerCase() : autoSecondAccent(main)];
+  }
+  const accent = ACCENTS.find((a) => a.id === id);
+  return [accent.main, accent.second];
 }
