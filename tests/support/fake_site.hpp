@@ -16,8 +16,9 @@ class FakeSite {
  public:
   using Script = std::function<void(Exchange&)>;
 
-  explicit FakeSite(const std::string& certificate = "server")
-      : server_([this](Exchange& e) { answer(e); }, certificate) {}
+  // On a free port unless one is given (the build's web port, for the window).
+  explicit FakeSite(const std::string& certificate = "server", std::uint16_t port = 0)
+      : server_([this](Exchange& e) { answer(e); }, certificate, port) {}
 
   // 200 with a Content-Length and `body`.
   void set(const std::string& path, const std::string& body) { set_raw(path, ok_response(body)); }
@@ -36,6 +37,7 @@ class FakeSite {
 
   std::uint16_t port() const { return server_.port(); }
   std::vector<std::string> paths() const { return server_.paths(); }
+  std::vector<std::string> requests() const { return server_.requests(); }
 
  private:
   void answer(Exchange& e) {
