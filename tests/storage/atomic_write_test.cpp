@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velmo::storage {
@@ -47,11 +48,28 @@ TEST(AtomicWrite, AFailedRenameKeepsTheOldFileAndLeavesNoTemporary) {
 }
 
 TEST(AtomicWrite, AReadOnlyDirectoryReportsTheErrorAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   test::TempDir dir;
   test::write_text(dir / "config.json", "old");
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_TRUE(atomic_write(dir / "config.json", "new").has_value());
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(atomic_write(dir / "config.json", "new").has_value());
+  } else {
+    // Root writes into read-only directories: the write runs in a child that gave
+    // root up for the unprivileged user owning the directory.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      ::_exit(atomic_write(dir / "config.json", "new").has_value() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "could not give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write into a read-only directory succeeded";
+  }
   fs::permissions(dir.path(), fs::perms::owner_all);
   EXPECT_EQ(test::read_text(dir / "config.json"), "old");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"config.json"});
