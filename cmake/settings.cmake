@@ -38,4 +38,24 @@ set(VELMO_SITE_NAME "VelmoChat.de" CACHE STRING "Community web site's name (CTCP
 set(VELMO_STATION_NAME "Velmo Radio" CACHE STRING "Station's display name")
 set(VELMO_UPDATE_PATH "/pendixproject/velmochat" CACHE STRING "Path of the release listing on the radio web host")
 set(VELMO_INSTALLER_SUFFIX "-x86_64.AppImage" CACHE STRING "File-name suffix of this system's installer")
-set(VELMO_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (64 hex digits) that signs installers; empty refuses every installer")
+# A loopback build (tests, offline demo) trusts installers signed with a key made
+# here in its build folder: never committed, never known outside that folder.
+set(_update_key "")
+if(VELMO_LOOPBACK)
+  set(_key_dir "${CMAKE_BINARY_DIR}/update-key")
+  if(NOT EXISTS "${_key_dir}/private.pem")
+    file(MAKE_DIRECTORY "${_key_dir}")
+    execute_process(COMMAND openssl genpkey -algorithm ed25519 -out "${_key_dir}/private.pem"
+                    RESULT_VARIABLE _key_made OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  execute_process(COMMAND openssl pkey -in "${_key_dir}/private.pem" -pubout -outform DER -out "${_key_dir}/public.der"
+                  RESULT_VARIABLE _key_read OUTPUT_QUIET ERROR_QUIET)
+  if(_key_read EQUAL 0)
+    # The raw key is the last 32 bytes of its DER form.
+    file(READ "${_key_dir}/public.der" _key_der HEX)
+    string(LENGTH "${_key_der}" _key_length)
+    math(EXPR _key_start "${_key_length} - 64")
+    string(SUBSTRING "${_key_der}" ${_key_start} 64 _update_key)
+  endif()
+endif()
+set(VELMO_UPDATE_PUBLIC_KEY "${_update_key}" CACHE STRING "Ed25519 public key (64 hex digits) that signs installers; empty refuses every installer")
