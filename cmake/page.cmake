@@ -5,7 +5,7 @@ find_program(NODE_PROGRAM node REQUIRED)
 set(VELMO_PAGE_DIR "${CMAKE_BINARY_DIR}/page")
 set(VELMO_PAGE_FILES
   index.html app.js diagnostics.js platform.js hls.min.js
-  style.css android.css diagnostics.css settings.css panels.css emotes.json logo-wide.png)
+  style.css android.css diagnostics.css settings.css panels.css look.css emotes.json logo-wide.png)
 set(VELMO_PAGE_OUTPUTS "")
 foreach(f IN LISTS VELMO_PAGE_FILES)
   list(APPEND VELMO_PAGE_OUTPUTS "${VELMO_PAGE_DIR}/${f}")

@@ -41,6 +41,7 @@ const copies = [
   ['diagnostics.css', 'diagnostics.css'],
   ['settings.css', 'settings.css'],
   ['panels.css', 'panels.css'],
+  ['look.css', 'look.css'],
   ['logo-wide.png', 'logo-wide.png'],
 ];
 await Promise.all(copies.map(([from, to]) => copyFile(join(here, from), join(out, to))));

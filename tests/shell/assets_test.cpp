@@ -84,9 +84,9 @@ TEST(Assets, BrokenOrMissingAssetIsA500) {
 }
 
 TEST(Assets, TheEmbeddedPageIsComplete) {
-  const char* expected[] = {"/index.html",   "/app.js",     "/diagnostics.js", "/platform.js",
-                            "/hls.min.js",   "/style.css",  "/android.css",    "/diagnostics.css",
-                            "/settings.css", "/panels.css", "/emotes.json",    "/logo-wide.png"};
+  const char* expected[] = {"/index.html", "/app.js",      "/diagnostics.js",  "/platform.js",  "/hls.min.js",
+                            "/style.css",  "/android.css", "/diagnostics.css", "/settings.css", "/panels.css",
+                            "/look.css",   "/emotes.json", "/logo-wide.png"};
   for (const char* path : expected) {
     SCOPED_TRACE(path);
     const auto r = serve_asset(embedded_assets(), path, content_security_policy());

@@ -53,6 +53,9 @@ import { loadSettings } from './settings/load.js';
 import { applySettings, setupSettingsDialog, showNickColorCount } from './settings/settings-dialog.js';
 import { connectDirect, connectionStatusChanged, connectAtStart, initDiagnostics } from './connection/connect-flow.js';
 import { attachPanels } from './panels.js';
+import { attachQuickMedia } from './layout/quick-media.js';
+import { setupSidebarResizer, setupStreamResizer } from './layout/resizers.js';
+import { loadSystemFonts } from './layout/system-fonts.js';
 
 export const JOIN_SWEEP_MS = 15000;
 
@@ -169,6 +172,10 @@ export async function start() {
     }
     setupSettingsDialog({ connect: connectDirect });
     applySettings(currentSettings());
+    attachQuickMedia();
+    setupSidebarResizer();
+    setupStreamResizer();
+    loadSystemFonts(currentSettings().fontFamily);
   } catch (error) {
     console.error('Start:', error);
     ready = false;

@@ -2,14 +2,17 @@
 // message layout as a class on the message list.
 import { choiceOf } from '../settings/choices.js';
 
+// Each stack names the Linux family that stands in for the Windows one, and
+// starts with the colour emoji face, which covers only emoji code points.
+const EMOJI = '"Velmo Emoji"';
 export const fontMap = Object.freeze({
-  system: '-apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, sans-serif',
-  monospace: 'Consolas, "Courier New", Courier, monospace',
-  segoe: '"Segoe UI", -apple-system, sans-serif',
-  inter: '"Inter", -apple-system, sans-serif',
-  arial: 'Arial, sans-serif',
-  verdana: 'Verdana, sans-serif',
-  trebuchet: '"Trebuchet MS", sans-serif',
+  system: `${EMOJI}, -apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, Cantarell, "Noto Sans", "DejaVu Sans", sans-serif`,
+  monospace: `${EMOJI}, Consolas, "Courier New", Courier, "DejaVu Sans Mono", "Liberation Mono", monospace`,
+  segoe: `${EMOJI}, "Segoe UI", -apple-system, "Noto Sans", sans-serif`,
+  inter: `${EMOJI}, "Inter", -apple-system, sans-serif`,
+  arial: `${EMOJI}, Arial, "Liberation Sans", sans-serif`,
+  verdana: `${EMOJI}, Verdana, "DejaVu Sans", sans-serif`,
+  trebuchet: `${EMOJI}, "Trebuchet MS", sans-serif`,
 });
 
 export const densityMap = Object.freeze({
@@ -19,7 +22,7 @@ export const densityMap = Object.freeze({
 });
 
 // A quote or backslash in a typed name would end the quoted family early.
-const quotedFamily = (name) => `"${name.replace(/["\\]/gu, '')}", sans-serif`;
+const quotedFamily = (name) => `${EMOJI}, "${name.replace(/["\\]/gu, '')}", sans-serif`;
 
 // The system font is the style sheet's own stack, which also names the usual
 // Linux fonts; null leaves it in place.

@@ -9,6 +9,8 @@ import { renderCurrentChannelMessages } from '../chat/chat-view.js';
 import { renderUserList } from '../users/user-list-view.js';
 import { applyChatStyle, applyChatLayout } from '../layout/chat-style.js';
 import { applyTheme, readThemeDraft } from '../theme/apply-theme.js';
+import { applyUiScale } from '../layout/ui-scale.js';
+import { applyUserListCollapsed } from '../layout/quick-media.js';
 import {
   applyLayoutSettings,
   applyMediaVisibility,
@@ -56,6 +58,8 @@ export function applySettings(settings) {
   const view = byId('chatContainer');
   if (view) applyChatLayout(view, settings);
   applyLayoutSettings(settings);
+  applyUserListCollapsed(settings.userListCollapsed === true);
+  applyUiScale(settings.uiScale);
   populateAlarmControls(settings);
   fillDisplayControls(settings);
   showNickColorCount(settings);
