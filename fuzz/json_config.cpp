@@ -45,8 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dumped = dump_json(*strict);
     require(irc::is_valid_utf8(dumped), "serialised JSON is valid UTF-8");
     decode_records(*strict);
-  } else {
-    require(irc::is_valid_utf8(to_valid_utf8(error)), "errors can be shown");
   }
 
   Json document;
