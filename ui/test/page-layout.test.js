@@ -101,12 +101,20 @@ for (const orientation of ['landscape', 'portrait']) {
               ownTextRight: view.getBoundingClientRect().right - text.right,
               nickWidth: nick.getBoundingClientRect().width / parseFloat(getComputedStyle(nick).fontSize),
               radius: parseFloat(getComputedStyle(other).borderTopLeftRadius),
-              overflow: document.scrollingElement.scrollWidth - innerWidth,
+              overflow: Math.max(
+                ...['.app-header', '.main-layout', '.app-shell'].map((sel) => {
+                  const el = document.querySelector(sel);
+                  return el.scrollWidth - el.clientWidth;
+                }),
+                document.scrollingElement.scrollLeft,
+              ),
+              lastRowBelow: view.lastElementChild.getBoundingClientRect().bottom - view.getBoundingClientRect().bottom,
             };
           });
           const at = `${where} ${layout}`;
           assert.deepEqual(facts.classes, layout === 'classic' ? [] : [`layout-${layout}`], at);
           assert.ok(facts.overflow <= 0, `${at}: nothing sticks out of the window`);
+          assert.ok(facts.lastRowBelow <= 16, `${at}: the newest line is in view (${facts.lastRowBelow}px below)`);
           if (layout === 'bubble') {
             assert.equal(facts.otherAvatar, `"${facts.otherInitials}"`, at);
             assert.equal(facts.ownAvatar, 'none', at);
