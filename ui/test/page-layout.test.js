@@ -316,6 +316,17 @@ test('installed fonts: the standard, the popular ones installed, then all; a fai
   );
   await page.close();
 
+  // A stored font the installed list lacks is shown as no entry, and a commit keeps it.
+  page = await openChat(suite.browser.context, suite.server.url, {
+    responses: saved({ fontFamily: 'monospace' }, { get_installed_fonts: { value: ['Zeta Sans'] } }),
+  });
+  await page.waitForFunction(() => document.querySelectorAll('#optFontFamily optgroup').length === 1);
+  assert.equal(await page.evaluate(() => document.getElementById('optFontFamily').selectedIndex), -1);
+  await page.click('#btnSettings');
+  await page.click('#btnSaveSettings');
+  assert.equal((await lastSaved(page)).fontFamily, 'monospace');
+  await page.close();
+
   page = await openChat(suite.browser.context, suite.server.url, {
     responses: saved({}, { get_installed_fonts: { error: 'kaputt' } }),
   });

@@ -47,8 +47,9 @@ export function fillFontList(select, installed, stored) {
   if (popular.length) parts.push(group('★ Beliebte Chat-Schriftarten', popular));
   parts.push(group(`Installiert (${all.length} Schriftarten)`, all));
   select.replaceChildren(...parts);
-  // A stored font the list lacks leaves nothing selected.
-  select.value = typeof stored === 'string' && stored ? stored : 'system';
+  // A stored font the list lacks leaves nothing selected, and stays stored.
+  select.dataset.stored = typeof stored === 'string' && stored ? stored : 'system';
+  select.value = select.dataset.stored;
 }
 
 export async function loadSystemFonts(stored, select = document.getElementById('optFontFamily')) {

@@ -60,7 +60,8 @@ function fillControl(el, control, record) {
       el.value = String(choiceOf(record, control.key));
       break;
     case 'font':
-      el.value = typeof value === 'string' && value ? value : 'system';
+      el.dataset.stored = typeof value === 'string' && value ? value : 'system';
+      el.value = el.dataset.stored;
       break;
     case 'text':
       el.value = typeof value === 'string' ? value : '';
@@ -93,7 +94,8 @@ function readControl(el, control) {
     case 'choice':
       return control.numeric ? integer(el.value, control.fallback) : el.value;
     case 'font':
-      return el.value || 'system';
+      // Nothing selected (a stored font the installed list lacks): the font stays.
+      return el.selectedIndex === -1 ? el.dataset.stored || 'system' : el.value || 'system';
     case 'text':
       return el.value.trim();
     case 'integer':
