@@ -201,6 +201,15 @@ test('portrait stream drag bar: bounded height, towards the chat grows, a double
   await page.dblclick('#streamResizer');
   assert.equal(await stored(), null);
   assert.equal(Math.round(await height()), Math.round(Math.min(900 * 0.44, Math.max(160, 900 - 360))));
+  // From the keyboard: up grows the stream below the chat, Enter restores the standard.
+  const standard = await height();
+  await page.focus('#streamResizer');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await height(), Math.round(standard) + 16);
+  assert.equal(await stored(), String(Math.round(standard) + 16));
+  await page.keyboard.press('Enter');
+  assert.equal(await stored(), null);
+  assert.equal(await height(), standard);
   // Above the chat: down is towards the chat.
   await page.click('#btnQuickMediaPos');
   const before = await height();
