@@ -124,16 +124,18 @@ export function setupStreamResizer(bar = document.getElementById('streamResizer'
     },
     end: save,
   });
-  bar.addEventListener('dblclick', function onStreamReset() {
+  // Back to the standard height.
+  const reset = () => {
     root().style.removeProperty('--portrait-stream-h');
     store(STREAM_HEIGHT_KEY, null);
-  });
+  };
+  bar.addEventListener('dblclick', reset);
   bar.addEventListener('keydown', function onStreamKey(e) {
     const towardsChat = top() ? 'ArrowDown' : 'ArrowUp';
     const awayFromChat = top() ? 'ArrowUp' : 'ArrowDown';
     const step = { [towardsChat]: KEY_STEP, [awayFromChat]: -KEY_STEP }[e.key];
     if (e.key === 'Enter') {
-      bar.dispatchEvent(new MouseEvent('dblclick'));
+      reset();
       return;
     }
     if (!step) return;
