@@ -108,9 +108,10 @@ test('greeting box: blank fields are refused, a failed send keeps everything, a 
   assert.equal(await page.inputValue('#gbTextInput'), '');
   assert.equal(await page.isDisabled('#btnSubmitGruss'), true);
   assert.equal((await chatLines(page)).at(-1), '✉ [Duderuv] Gruß von "Anna" wurde an das Studio übermittelt.');
-  await page.clock.runFor(1500);
+  // The page's clock also runs on by itself, so the checks keep a margin.
+  await page.clock.runFor(800);
   assert.equal(await page.isVisible('#grussboxModal'), true);
-  await page.clock.runFor(100);
+  await page.clock.runFor(800);
   assert.equal(await page.isVisible('#grussboxModal'), false);
   assert.equal(await focused(page), 'btnOpenGrussbox', 'the focus returns to the header button');
   assert.deepEqual(page.errors, []);

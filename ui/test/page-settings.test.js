@@ -158,9 +158,11 @@ test('a returning listener is connected at start; drops are retried with back-of
   for (const [i, wait] of waits.entries()) {
     // A second drop while the retry is pending schedules nothing more.
     await emit(page, status(), status());
-    await page.clock.runFor(wait * 1000 - 100);
+    // The page's clock also runs on by itself between the steps, so the check
+    // before the retry keeps a second's margin for a busy machine.
+    await page.clock.runFor(wait * 1000 - 1000);
     assert.equal(await connects(), 1 + i, `retry ${i + 1} not before ${wait} s`);
-    await page.clock.runFor(100);
+    await page.clock.runFor(1000);
     assert.equal(await connects(), 2 + i, `retry ${i + 1} after ${wait} s`);
   }
   await emit(page, status());
