@@ -60,8 +60,7 @@ std::string title_bar_css(const WindowColors& colors) {
                     border = css_rgb(colors.border);
   return bar + ", " + bar + ":backdrop { background: " + background + "; color: " + text + "; border-color: " + border +
          "; box-shadow: inset 0 -1px " + border + "; }\n" + bar + " .title, " + bar + " .subtitle, " + bar +
-         " button { color: " + text + "; }\n" + "window." + kTitleBarClass + " decoration { box-shadow: 0 0 0 1px " +
-         border + "; }\n";
+         " button { color: " + text + "; }\n";
 }
 
 }  // namespace velmo::shell
