@@ -97,7 +97,10 @@ TEST_F(ToastWorkerTest, FiveQuickCallsBecomeTwoToastsSpacedApart) {
   EXPECT_EQ(shown[0].first, (ToastText{"Titel 1", "Text 1"}));
   EXPECT_EQ(shown[1].first, (ToastText{"Titel 5", "(4 Meldungen) Text 5"}));
   EXPECT_LT(shown[0].second - start, 500ms) << "the first toast is shown at once";
-  EXPECT_GE(shown[1].second - shown[0].second, timing.spacing);
+  // The worker measures the spacing from its own clock reading before the first
+  // toast; the fake desktop notes the time a moment later, so its gap may come
+  // out a little short of the spacing without the worker having hurried.
+  EXPECT_GE(shown[1].second - shown[0].second, timing.spacing - 20ms);
   EXPECT_EQ(failure_records(), 0u);
 }
 
