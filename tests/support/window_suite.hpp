@@ -20,9 +20,18 @@ struct NoCompanion {};
 // The program's window with its own core. Settings and data go to a temporary
 // directory. The companion (a window manager, say) starts before the window and
 // stops after it.
+// Points the user's folders into `dir` before anything below reads them.
+struct PrivateFolders {
+  explicit PrivateFolders(const TempDir& dir) {
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+  }
+};
+
 template <class Companion>
 struct WindowProgram {
   TempDir dir;
+  PrivateFolders folders{dir};
   Companion companion;
   shell::PageBridge bridge;
   Core core{bridge};
@@ -41,8 +50,6 @@ class WindowSuite : public ::testing::Test {
   static bool open_window(const std::function<void(Program&)>& prepare = {}) {
     if (!gtk_init_check(nullptr, nullptr)) return false;
     program_ = new Program;
-    setenv("XDG_CONFIG_HOME", (program_->dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (program_->dir / "data").c_str(), 1);
     if (prepare) prepare(*program_);
     shell::register_window_commands(program_->core, program_->window);
     std::string error;

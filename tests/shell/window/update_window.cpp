@@ -49,12 +49,13 @@ std::string sign(const fs::path& dir, const std::string& content) {
 
 // The child: the program's window, driven by the page as a user would.
 [[noreturn]] void run_program(const fs::path& home) {
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("TMPDIR", (home / "tmp").c_str(), 1);
   if (!gtk_init_check(nullptr, nullptr)) _exit(10);
-  test::write_text(home / "config/VelmoPendix/config.json", R"({"directNick": "Lena"})");
+  // The program keeps its folders in its own temporary directory.
   auto* program = new test::WindowProgram<test::NoCompanion>;
+  test::write_text(program->dir / "config/VelmoPendix/config.json", R"({"directNick": "Lena"})");
+  // The updater ends this process before the folder is cleaned up: the parent does it.
+  test::write_text(home / "program-dir.txt", program->dir.path().string());
   register_window_commands(program->core, program->window);
   std::string error;
   if (!program->window.set_up(error) || !test::wait_for_page(program->window.view())) _exit(11);
@@ -119,6 +120,7 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedAndItsInstallerStarted) {
   EXPECT_GE(percents.size(), 3u) << progress;
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << progress;
   EXPECT_EQ(percents.empty() ? 0 : percents.back(), 100) << progress;
+  fs::remove_all(read_file(dir / "home/program-dir.txt"));
   // The installer runs on its own after the program ended.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
