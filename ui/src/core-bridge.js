@@ -18,3 +18,8 @@ export function listen(event, handler) {
   if (!core) return () => {};
   return core.listen(event, handler);
 }
+
+// A command fails with its German text; the page shows that text as it is.
+export function errorText(error) {
+  return error instanceof Error ? error.message : String(error);
+}

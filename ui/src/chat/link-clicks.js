@@ -1,5 +1,5 @@
 // Links in the chat never navigate the page: the system browser opens them.
-import { invoke } from '../core-bridge.js';
+import { invoke, errorText } from '../core-bridge.js';
 
 export function installLinkClicks(view, reportFailure) {
   view.addEventListener('click', function openChatLink(event) {
@@ -8,7 +8,7 @@ export function installLinkClicks(view, reportFailure) {
     event.preventDefault();
     const url = target.matches('a') ? target.getAttribute('href') : target.dataset.url;
     invoke('open_url', { url }).catch(function linkFailed(error) {
-      reportFailure(`❌ Link konnte nicht geöffnet werden: ${error?.message ?? error}`);
+      reportFailure(`❌ Link konnte nicht geöffnet werden: ${errorText(error)}`);
     });
   });
 }

@@ -1,7 +1,7 @@
 // The page's side of connecting: the connect action with its hints, the
 // first start, connecting at start-up and the reconnect control that follows
 // the core's status events.
-import { invoke } from '../core-bridge.js';
+import { invoke, errorText } from '../core-bridge.js';
 import { currentSettings, persistConfigToFileAndStorage } from '../settings.js';
 import { state } from '../state/state.js';
 import { SERVER_TAB } from '../state/constants.js';
@@ -27,9 +27,6 @@ const byId = (id) => document.getElementById(id);
 function serverLine(text) {
   addMessage(SERVER_TAB, { type: 'system', text });
 }
-
-// The core rejects with its German text; the page shows nothing else of it.
-const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
 // The hint also stands above the form: behind the dialog the server tab is out
 // of sight, and a new listener would not know what to do.

@@ -1,6 +1,8 @@
 // The dialog in which the user decides about a server certificate that failed
 // the regular TLS check. Trusting pins exactly this certificate for this
 // server and port, then connects again.
+import { errorText } from '../core-bridge.js';
+
 const REASON_CHANGED = 'Achtung: Das Serverzertifikat hat sich gegenüber der gespeicherten Freigabe geändert.';
 const REASON_FAILED =
   'Die reguläre TLS-Prüfung ist fehlgeschlagen. Es wurden bei der Zertifikatsabfrage keine IRC-Zugangsdaten gesendet.';
@@ -63,7 +65,7 @@ export function createCertificateDialog(doc, { trust, onTrusted }) {
     try {
       await trust(certificate.endpoint, certificate.fingerprint);
     } catch (error) {
-      $('certificateFeedback').textContent = error instanceof Error ? error.message : String(error);
+      $('certificateFeedback').textContent = errorText(error);
       trustButton.disabled = !box.checked;
       return;
     }

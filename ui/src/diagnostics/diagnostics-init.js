@@ -1,7 +1,7 @@
 // Sets up what the diagnostics script owns (the panel, the banner and the
 // certificate dialog), subscribes it to the core and applies the rules by which
 // live records reach the phase line, the banner and the header's status.
-import { getCore, invoke } from '../core-bridge.js';
+import { getCore, invoke, errorText } from '../core-bridge.js';
 import { createCertificateDialog } from './certificate-dialog.js';
 import { createDiagnosticsPanel } from './diagnostics-panel.js';
 import { createConnectionBanner, SETTLED_HIDE_MS } from './connection-banner.js';
@@ -11,8 +11,6 @@ import { cleanRecord } from './protocol.js';
 const QUIET_PHASES = new Set(['Protokoll', 'Diagnose', 'Getrennt']);
 
 let started = false;
-
-const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
 // The settings dialog belongs to the chat script: it is opened through its own
 // controls.

@@ -2,6 +2,7 @@
 // the phase line, the protocol box, copy / save / clear and the trusted server
 // certificates.
 import { cleanRecord, keepNewest, protocolText, exportText } from './protocol.js';
+import { errorText } from '../core-bridge.js';
 
 export const DOWNLOAD_NAME = 'VelmoChat-Verbindungsdiagnose.txt';
 const DOWNLOAD_RELEASE_MS = 5000;
@@ -26,8 +27,6 @@ const TEMPLATE = `
     <div id="trustedCertificates" class="trusted-list"></div>
   </details>
   <p class="diagnostics-note">Selbst signierte Zertifikate werden nach einem fehlgeschlagenen TLS-Verbindungsversuch zur Prüfung angezeigt. Die Freigabe gilt nur für den angezeigten Server, Port und Fingerabdruck.</p>`;
-
-const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
 // `invoke(command, args)` reaches the core; `onDebugChange(enabled)` keeps the
 // setting in step with the switch.

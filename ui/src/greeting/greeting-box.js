@@ -1,6 +1,6 @@
 // The greeting box ("Duderuv"): a listener sends a greeting or a music wish to
 // the studio's presenter; the core delivers it to the station's web site.
-import { getCore, invoke } from '../core-bridge.js';
+import { getCore, invoke, errorText } from '../core-bridge.js';
 import { BUILD } from '../build-settings.js';
 import { state } from '../state/state.js';
 
@@ -29,7 +29,6 @@ const TEMPLATE = `
   </div>`;
 
 const byId = (id) => document.getElementById(id);
-const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
 let dialog = null;
 let returnFocus = null;

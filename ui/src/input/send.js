@@ -1,6 +1,6 @@
 // Sending what the input line holds: a command, a raw line in the server tab, or
 // a chat line to the current tab with its local echo.
-import { invoke, getCore } from '../core-bridge.js';
+import { invoke, getCore, errorText } from '../core-bridge.js';
 import { state } from '../state/state.js';
 import { SERVER_TAB } from '../state/constants.js';
 import { currentSettings } from '../settings.js';
@@ -48,7 +48,7 @@ export async function sendMessage() {
     try {
       await invoke('send_irc_raw', { line: text });
     } catch (error) {
-      systemLine(SERVER_TAB, `Fehler beim Senden: ${error?.message ?? error}`);
+      systemLine(SERVER_TAB, `Fehler beim Senden: ${errorText(error)}`);
     }
     return;
   }
@@ -56,6 +56,6 @@ export async function sendMessage() {
   try {
     await invoke('send_irc_message', { target: channel, text });
   } catch (error) {
-    systemLine(channel, `Fehler beim Senden: ${error?.message ?? error}`);
+    systemLine(channel, `Fehler beim Senden: ${errorText(error)}`);
   }
 }

@@ -1,6 +1,6 @@
 // The "Über / Version" pane: version and system, the update channel with its
 // downgrade warning, checking and installing, and the silent check at start.
-import { invoke, listen } from '../core-bridge.js';
+import { invoke, listen, errorText } from '../core-bridge.js';
 import { currentSettings, persistConfigToFileAndStorage } from '../settings.js';
 import { setupSegmentedControls, syncSegmentedControls } from '../settings/segmented.js';
 import {
@@ -54,7 +54,6 @@ const TEMPLATE = `
   </div>`;
 
 const byId = (id) => document.getElementById(id);
-const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
 let offer = null;
 let busy = false;
