@@ -19,3 +19,10 @@ export const BUILD = Object.freeze({
   ...DEFAULTS,
   ...(typeof VELMO_BUILD === 'object' && VELMO_BUILD ? VELMO_BUILD : {}),
 });
+
+// "https://host" on the build's web port; the port is named only when it is not
+// the standard one (the loopback test build).
+export function webOrigin(host, build = BUILD) {
+  const port = Number(build.webPort) && Number(build.webPort) !== 443 ? `:${build.webPort}` : '';
+  return `https://${host}${port}`;
+}

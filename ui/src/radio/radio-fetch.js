@@ -1,11 +1,10 @@
 // Requests to the listener API, each with its own deadline.
-import { BUILD } from '../build-settings.js';
+import { BUILD, webOrigin } from '../build-settings.js';
 
 export const RADIO_DEADLINE_MS = 2500;
 
 export function listenerApiBase(build = BUILD) {
-  const port = Number(build.webPort) && Number(build.webPort) !== 443 ? `:${build.webPort}` : '';
-  return `https://${build.listenerApiHost}${port}`;
+  return webOrigin(build.listenerApiHost, build);
 }
 
 // Runs `work(signal)` under its own cancellation, fired by the deadline or by the

@@ -1,5 +1,5 @@
 // The station's stream: qualities, stored choices and the player's options.
-import { BUILD } from '../build-settings.js';
+import { BUILD, webOrigin } from '../build-settings.js';
 
 export const QUALITY_KEY = 'velmochat_video_quality';
 export const VOLUME_KEY = 'velmochat_volume';
@@ -7,18 +7,13 @@ export const DEFAULT_QUALITY = '1080p';
 export const DEFAULT_STREAM_VOLUME = 0.1;
 export const QUALITIES = Object.freeze(['1080p', '720p', '360p']);
 
-function host(name, build) {
-  const port = Number(build.webPort) && Number(build.webPort) !== 443 ? `:${build.webPort}` : '';
-  return `https://${name}${port}`;
-}
-
 export function streamQualityMap(build = BUILD) {
   return Object.fromEntries(
     QUALITIES.map((q) => [
       q,
       {
-        primary: `${host(build.streamHost, build)}/hls/${q}.m3u8`,
-        fallback: `${host(build.streamFallbackHost, build)}/hls/${q}.m3u8`,
+        primary: `${webOrigin(build.streamHost, build)}/hls/${q}.m3u8`,
+        fallback: `${webOrigin(build.streamFallbackHost, build)}/hls/${q}.m3u8`,
       },
     ]),
   );
