@@ -22,10 +22,15 @@ export function dayLabel(time, now = Date.now()) {
 
 const two = (n) => String(n).padStart(2, '0');
 
+// Local hours and minutes, as the core writes them on incoming lines.
+export function clockTime(date = new Date()) {
+  return `${two(date.getHours())}:${two(date.getMinutes())}`;
+}
+
 export function formatTimestamp(msg, format, now = Date.now()) {
   if (format === 'none') return '';
   const d = new Date(Number.isFinite(msg.ts) ? msg.ts : now);
   if (format === 'hms') return `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
   if (typeof msg.time === 'string' && msg.time) return msg.time;
-  return `${two(d.getHours())}:${two(d.getMinutes())}`;
+  return clockTime(d);
 }

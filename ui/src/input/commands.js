@@ -10,7 +10,7 @@ import { switchChannel } from '../tabs/switch-channel.js';
 import { setIgnored } from '../users/nick-actions.js';
 import { stopAutoReconnect } from '../connection/reconnect.js';
 import { parseSlashCommand, isQuitCommand, isCtcpTarget, CTCP_USAGE } from './slash-command.js';
-import { localTime } from './send-time.js';
+import { clockTime } from '../chat/day-time.js';
 
 // Typed commands do not test the connection: the core refuses a raw line when
 // there is none, and the page shows nothing for that.
@@ -45,7 +45,7 @@ const commands = {
     if (args.length === 0) return;
     const text = args.join(' ');
     const target = state.currentChannel;
-    addMessage(target, { nick: state.currentNick || 'Ich', text, time: localTime(), type: 'action' });
+    addMessage(target, { nick: state.currentNick || 'Ich', text, time: clockTime(), type: 'action' });
     sendRaw(`PRIVMSG ${target} :\x01ACTION ${text}\x01`);
   },
   ignore([nick]) {

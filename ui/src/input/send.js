@@ -10,7 +10,7 @@ import { convertsTyping } from './emoji-typing.js';
 import { inputField } from './input-field.js';
 import { reply, cancelReply } from './reply.js';
 import { handleSlashCommand } from './commands.js';
-import { localTime } from './send-time.js';
+import { clockTime } from '../chat/day-time.js';
 
 const hooks = { addToHistory: () => {}, closeCompletion: () => {}, hidePicker: () => {} };
 
@@ -52,7 +52,7 @@ export async function sendMessage() {
     }
     return;
   }
-  addMessage(channel, { nick: state.currentNick || 'Ich', text, time: localTime() });
+  addMessage(channel, { nick: state.currentNick || 'Ich', text, time: clockTime() });
   try {
     await invoke('send_irc_message', { target: channel, text });
   } catch (error) {
