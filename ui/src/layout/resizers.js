@@ -1,5 +1,6 @@
 // The two drag bars: the sidebar's width in landscape and the stream's height
 // in portrait. Each keeps its size in local storage for the next start.
+import { readLocal, writeLocal } from '../local-store.js';
 export const SIDEBAR_WIDTH_KEY = 'velmochat_sidebar_width';
 export const STREAM_HEIGHT_KEY = 'velmochat_portrait_stream_h';
 export const SIDEBAR_MIN = 160;
@@ -24,20 +25,7 @@ export function clampStreamHeight(height, max) {
 }
 
 function readStored(key) {
-  try {
-    return Number.parseFloat(globalThis.localStorage?.getItem(key) ?? '');
-  } catch {
-    return Number.NaN;
-  }
-}
-
-function store(key, value) {
-  try {
-    if (value === null) globalThis.localStorage?.removeItem(key);
-    else globalThis.localStorage?.setItem(key, String(value));
-  } catch {
-    // Without storage the size lasts until the window closes.
-  }
+  return Number.parseFloat(readLocal(key) ?? '');
 }
 
 const root = () => document.documentElement;
@@ -78,7 +66,7 @@ export function setupSidebarResizer(bar = document.getElementById('sidebarResize
     return true;
   };
   const save = () => {
-    if (width !== null) store(SIDEBAR_WIDTH_KEY, Math.round(width));
+    if (width !== null) writeLocal(SIDEBAR_WIDTH_KEY, Math.round(width));
   };
   drag(bar, 'resizing', {
     start() {
@@ -110,7 +98,7 @@ export function setupStreamResizer(bar = document.getElementById('streamResizer'
     root().style.setProperty('--portrait-stream-h', `${height}px`);
   };
   const save = () => {
-    if (height !== null) store(STREAM_HEIGHT_KEY, height);
+    if (height !== null) writeLocal(STREAM_HEIGHT_KEY, height);
   };
   drag(bar, 'resizing-v', {
     start(e) {
@@ -127,7 +115,7 @@ export function setupStreamResizer(bar = document.getElementById('streamResizer'
   // Back to the standard height.
   const reset = () => {
     root().style.removeProperty('--portrait-stream-h');
-    store(STREAM_HEIGHT_KEY, null);
+    writeLocal(STREAM_HEIGHT_KEY, null);
   };
   bar.addEventListener('dblclick', reset);
   bar.addEventListener('keydown', function onStreamKey(e) {

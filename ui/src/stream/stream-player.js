@@ -15,6 +15,7 @@ import {
   HEALTHY_RESET_MS,
 } from './stream-config.js';
 import { loadHlsLibrary } from './hls-loader.js';
+import { readLocal, writeLocal } from '../local-store.js';
 
 const byId = (id) => document.getElementById(id);
 const MUTE_REPEAT_MS = [250, 1000, 2500, 5000];
@@ -30,23 +31,6 @@ const player = {
   wantMuted: true,
   hintDismissed: false,
   guarded: new WeakSet(),
-};
-
-const storage = {
-  get(key) {
-    try {
-      return localStorage.getItem(key);
-    } catch {
-      return null;
-    }
-  },
-  set(key, value) {
-    try {
-      localStorage.setItem(key, value);
-    } catch {
-      // A full or missing storage only loses the choice for the next start.
-    }
-  },
 };
 
 function video() {
@@ -179,7 +163,7 @@ function play(el) {
 
 export async function loadStreamQuality(requested) {
   const quality = validQuality(requested);
-  storage.set(QUALITY_KEY, quality);
+  writeLocal(QUALITY_KEY, quality);
   const generation = ++player.generation;
   clearTimers();
   destroyInstance();
@@ -211,10 +195,10 @@ export async function loadStreamQuality(requested) {
 export function startStreamPlayer() {
   const el = video();
   if (!el) return;
-  slider().value = String(storedVolume(storage.get(VOLUME_KEY)));
+  slider().value = String(storedVolume(readLocal(VOLUME_KEY)));
   guardMute(el);
   applyStreamMute(true);
-  const quality = validQuality(storage.get(QUALITY_KEY));
+  const quality = validQuality(readLocal(QUALITY_KEY));
   byId('videoQualitySelect').value = quality;
   loadStreamQuality(quality);
 }
@@ -236,7 +220,7 @@ export function toggleStreamMute() {
     applyStreamMute(true);
     return;
   }
-  const volume = storedVolume(storage.get(VOLUME_KEY)) || DEFAULT_STREAM_VOLUME;
+  const volume = storedVolume(readLocal(VOLUME_KEY)) || DEFAULT_STREAM_VOLUME;
   slider().value = String(volume);
   applyStreamMute(false);
   video().volume = volume;
@@ -248,7 +232,7 @@ export function handleVolumeChange(value) {
   const volume = Math.min(1, Math.max(0, Number(value)));
   slider().value = String(volume);
   video().volume = volume;
-  storage.set(VOLUME_KEY, String(volume));
+  writeLocal(VOLUME_KEY, String(volume));
   applyStreamMute(volume === 0);
 }
 
