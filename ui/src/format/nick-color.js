@@ -1,6 +1,7 @@
 // Every nick gets a stable colour: an own colour when one is set, else one derived
 // from the name's hash in the chosen palette for the light or dark theme.
 import { currentSettings, displaySettings } from '../settings.js';
+import { HEX_COLOR } from '../theme/color.js';
 
 export const NICK_PALETTES = Object.freeze({
   vivid: { s: [66, 78, 90], l: [62, 69, 76] },
@@ -16,7 +17,6 @@ export const CVD_COLORS = Object.freeze({
 
 export const NICK_COLOR_CACHE_LIMIT = 4000;
 const cache = new Map();
-const HEX_COLOR = /^#[0-9a-f]{6}$/i;
 
 export function fnv1a(text) {
   let h = 0x811c9dc5;

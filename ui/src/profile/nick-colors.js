@@ -2,6 +2,7 @@
 // drawing the chat anew.
 import { currentSettings, persistConfigToFileAndStorage } from '../settings.js';
 import { getNickColor } from '../format/nick-color.js';
+import { HEX_COLOR } from '../theme/color.js';
 import { decorateRow } from '../chat/message-element.js';
 import { renderUserList } from '../users/user-list-view.js';
 
@@ -20,7 +21,6 @@ export const SWATCH_COLORS = Object.freeze([
   '#ced4da',
 ]);
 
-const HEX = /^#[0-9a-f]{6}$/i;
 const hooks = { countChanged: () => {} };
 
 export function setNickColorHooks(overrides) {
@@ -32,7 +32,7 @@ export function setNickColorHooks(overrides) {
 export function withNickColor(colors, nick, color) {
   const next = colors && typeof colors === 'object' && !Array.isArray(colors) ? { ...colors } : {};
   const key = String(nick).toLowerCase();
-  if (typeof color === 'string' && HEX.test(color)) next[key] = color.toLowerCase();
+  if (typeof color === 'string' && HEX_COLOR.test(color)) next[key] = color.toLowerCase();
   else delete next[key];
   return next;
 }

@@ -1,6 +1,7 @@
 // Settings transfer: looks, behaviour and the user's lists as a text that can be
 // copied to another installation. Credentials and connection data never leave.
 import { SETTING_CHOICES } from './choices.js';
+import { HEX_COLOR } from '../theme/color.js';
 
 export const TRANSFER_APP = 'VelmoChat';
 export const TRANSFER_FORMAT = 1;
@@ -8,7 +9,6 @@ const MAX_LIST_ENTRIES = 1000;
 const MAX_MAP_ENTRIES = 5000;
 const MAX_ENTRY_LENGTH = 64;
 
-const HEX = /^#[0-9a-f]{6}$/iu;
 const isMap = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 // Each check returns { value } when the imported value passes, else null.
@@ -17,7 +17,7 @@ const boolean = (v) => (v === true || v === false ? pass(v) : null);
 const oneOf = (key) => (v) => (SETTING_CHOICES[key].includes(v) ? pass(v) : null);
 const integer = (min, max) => (v) => (Number.isInteger(v) && v >= min && v <= max ? pass(v) : null);
 const text = (max) => (v) => (typeof v === 'string' && v.length <= max ? pass(v.trim()) : null);
-const hex = (v) => (typeof v === 'string' && HEX.test(v) ? pass(v.toLowerCase()) : null);
+const hex = (v) => (typeof v === 'string' && HEX_COLOR.test(v) ? pass(v.toLowerCase()) : null);
 const hexOrEmpty = (v) => (v === '' ? pass('') : hex(v));
 
 function stringList(v) {

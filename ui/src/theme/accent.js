@@ -1,9 +1,9 @@
 // The accent's two colours: a table accent, or the user's own colour with a
 // second colour that follows it while the user leaves it automatic.
 import { ACCENTS, DEFAULT_CUSTOM_ACCENT } from './schemes.js';
-import { BLACK, mixHex } from './color.js';
+import { BLACK, HEX_COLOR, mixHex } from './color.js';
 
-export const HEX_COLOR = /^#[0-9a-f]{6}$/iu;
+export { HEX_COLOR } from './color.js';
 
 const validColor = (value) => typeof value === 'string' && HEX_COLOR.test(value);
 

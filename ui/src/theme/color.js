@@ -1,5 +1,7 @@
 // Colour arithmetic on "#rrggbb" texts: mixing, relative luminance, contrast
 // ratio, and pushing a colour towards white or black until it reads well.
+// A colour as the settings store it: "#" and six hexadecimal digits.
+export const HEX_COLOR = /^#[0-9a-f]{6}$/iu;
 
 export const WHITE = '#ffffff';
 export const BLACK = '#000000';
