@@ -3,6 +3,7 @@
 import { currentSettings, persistConfigToFileAndStorage } from '../settings.js';
 import { FOLLOW_THRESHOLD_PX, scrollToBottom } from './chat-view.js';
 import { updatePreview } from '../settings/preview.js';
+import { applyChatStyle, chatFontSize } from '../layout/chat-style.js';
 
 export const MIN_FONT = 11;
 export const MAX_FONT = 30;
@@ -11,8 +12,7 @@ const byId = (id) => document.getElementById(id);
 let saveTimer = null;
 
 export function currentFontSize(settings = currentSettings()) {
-  const size = Number.parseInt(settings.fontSize, 10);
-  return Number.isNaN(size) ? 14 : size;
+  return chatFontSize(settings);
 }
 
 export function zoomedSize(size, deltaY) {
@@ -29,7 +29,7 @@ export function quickSizes(stored) {
 
 function applySize(size) {
   currentSettings().fontSize = size;
-  document.documentElement.style.setProperty('--chat-font-size', `${size}px`);
+  applyChatStyle(document.documentElement, currentSettings());
   const quick = byId('quickFontSize');
   if (quick) {
     fillQuickSizes(size);

@@ -34,12 +34,17 @@ export function chatFontFamily(settings) {
   return Object.hasOwn(fontMap, family) ? fontMap[family] : quotedFamily(family);
 }
 
+// The chat's font size in pixels; 14 when the stored value is unreadable.
+export function chatFontSize(settings) {
+  const size = Number.parseInt(settings.fontSize, 10);
+  return Number.isNaN(size) ? 14 : size;
+}
+
 export function chatStyleVariables(settings) {
   const density = densityMap[settings.lineHeight] ?? densityMap.normal;
-  const size = Number.parseInt(settings.fontSize, 10);
   return {
     '--chat-font-family': chatFontFamily(settings),
-    '--chat-font-size': `${Number.isNaN(size) ? 14 : size}px`,
+    '--chat-font-size': `${chatFontSize(settings)}px`,
     '--chat-line-height': String(density.lineHeight),
     '--chat-msg-gap': density.gap,
     '--chat-emote-size': `${choiceOf(settings, 'emoteSize')}px`,
