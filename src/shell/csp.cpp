@@ -3,6 +3,8 @@
 #include "velmo/build_settings.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,58 +20,52 @@ std::string https_source(std::string_view host) {
   return source;
 }
 
-// Whether a blank-separated source list names `source`.
-bool names(std::string_view list, std::string_view source) {
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t end = std::min(list.find(' ', at), list.size());
-    if (list.substr(at, end - at) == source) return true;
-    at = end + 1;
+// A directive's sources, each named once, in the order first given.
+class Sources {
+ public:
+  Sources(std::initializer_list<std::string> first) {
+    for (const auto& source : first) add(source);
   }
-  return false;
-}
+  void add(const std::string& source) {
+    if (std::find(list_.begin(), list_.end(), source) == list_.end()) list_.push_back(source);
+  }
+  std::string text() const {
+    std::string out;
+    for (const auto& source : list_) out += (out.empty() ? "" : " ") + source;
+    return out;
+  }
+
+ private:
+  std::vector<std::string> list_;
+};
 
 // Stream hosts that the community wildcard does not cover are named on their own:
 // the player fetches playlists and segments, and plays what it fetched.
-std::string stream_sources() {
-  std::string sources;
+void add_stream_hosts(Sources& sources) {
   const std::string suffix = "." + std::string(settings::kCommunityDomain);
-  for (const std::string_view host : {settings::kStreamHost, settings::kStreamFallbackHost}) {
-    const std::string source = https_source(host);
-    if (!host.ends_with(suffix) && !names(sources, source)) sources += (sources.empty() ? "" : " ") + source;
-  }
-  return sources;
-}
-
-// Adds each source of `extra` that `list` does not name yet.
-std::string with_sources(std::string list, std::string_view extra) {
-  for (std::size_t at = 0; at < extra.size();) {
-    const std::size_t end = std::min(extra.find(' ', at), extra.size());
-    const std::string_view source = extra.substr(at, end - at);
-    if (!source.empty() && !names(list, source)) list += " " + std::string(source);
-    at = end + 1;
-  }
-  return list;
+  for (const std::string_view host : {settings::kStreamHost, settings::kStreamFallbackHost})
+    if (!host.ends_with(suffix)) sources.add(https_source(host));
 }
 
 }  // namespace
 
 std::string content_security_policy() {
   const std::string community = https_source("*." + std::string(settings::kCommunityDomain));
-  std::string connect = "'self' " + community + " " + https_source(settings::kRadioHost);
-  if (settings::kListenerApiHost != settings::kRadioHost) connect += " " + https_source(settings::kListenerApiHost);
-  const std::string streams = stream_sources();
-  connect = with_sources(connect, streams);
+  Sources connect{"'self'", community, https_source(settings::kRadioHost), https_source(settings::kListenerApiHost)};
+  add_stream_hosts(connect);
+  Sources media{"'self'", "blob:", community};
+  add_stream_hosts(media);
   // The command channel is WebKit's script-message handler, which needs no
   // connect source; emote pictures come from the emote: scheme.
   const std::vector<std::pair<std::string_view, std::string>> directives = {
       {"default-src", "'self'"},
       {"base-uri", "'self'"},
-      {"connect-src", connect},
+      {"connect-src", connect.text()},
       {"font-src", "'self'"},
       {"form-action", "'self'"},
       {"frame-src", "'none'"},
       {"img-src", "'self' data: blob: https: emote:"},
-      {"media-src", with_sources("'self' blob: " + community, streams)},
+      {"media-src", media.text()},
       {"object-src", "'none'"},
       {"script-src", "'self'"},
       {"style-src", "'self' 'unsafe-inline'"},
