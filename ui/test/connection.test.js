@@ -11,6 +11,7 @@ import {
   connectionEstablished,
   stopAutoReconnect,
 } from '../src/connection/reconnect.js';
+import { fakeTimers } from '../testing/fake-timers.js';
 
 const nicks = [
   ['Jörg Müller', 'Joerg_Mueller'],
@@ -115,27 +116,6 @@ test('the configuration for the core: main channel first, every channel once, ke
   });
 });
 
-// A clock whose timers fire only when the test says so.
-function fakeTimers() {
-  const pending = new Map();
-  let next = 1;
-  return {
-    pending,
-    setTimeout(fn, ms) {
-      pending.set(next, { fn, ms });
-      return next++;
-    },
-    clearTimeout(id) {
-      pending.delete(id);
-    },
-    fire() {
-      const [[id, { fn }]] = pending;
-      pending.delete(id);
-      fn();
-    },
-  };
-}
-
 function harness() {
   const timers = fakeTimers();
   setReconnectTimers(timers);
@@ -158,7 +138,7 @@ test('a connect by the user that fails is not retried', () => {
   startConnectAttempt();
   drop();
   assert.deepEqual(lines, []);
-  assert.equal(timers.pending.size, 0);
+  assert.equal(timers.pending(), 0);
 });
 
 test('after a login: 5, 10, 20, 40, then 60 s, twelve retries, then one give-up line', () => {
@@ -170,9 +150,9 @@ test('after a login: 5, 10, 20, 40, then 60 s, twelve retries, then one give-up 
     drop();
     // A second drop while a retry is pending changes nothing.
     drop();
-    if (timers.pending.size) {
-      waits.push([...timers.pending.values()][0].ms);
-      timers.fire();
+    if (timers.pending()) {
+      waits.push(timers.nextDelay());
+      timers.fireNext();
     }
   }
   assert.deepEqual(waits, [5000, 10000, 20000, 40000, 60000, 60000, 60000, 60000, 60000, 60000, 60000, 60000]);
@@ -190,9 +170,9 @@ test('a login in between restarts the count at 5 s and 1', () => {
   const { lines, timers, drop } = harness();
   connectionEstablished();
   drop();
-  timers.fire();
+  timers.fireNext();
   drop();
-  timers.fire();
+  timers.fireNext();
   connectionEstablished();
   drop();
   assert.equal(lines.at(-1), '🔄 Verbindung verloren. Neuer Versuch in 5 s (1/12)...');
@@ -203,15 +183,15 @@ test('a retry whose wait ends while connecting, or after disarming, starts nothi
   connectionEstablished();
   drop();
   run.busy = true;
-  timers.fire();
+  timers.fireNext();
   assert.equal(run.connects, 0);
   run.busy = false;
   drop();
-  assert.equal(timers.pending.size, 1);
+  assert.equal(timers.pending(), 1);
   stopAutoReconnect();
-  assert.equal(timers.pending.size, 0);
+  assert.equal(timers.pending(), 0);
   drop();
-  assert.equal(timers.pending.size, 0);
+  assert.equal(timers.pending(), 0);
   assert.equal(run.connects, 0);
 });
 
@@ -220,7 +200,7 @@ test('a connect by the user while a retry is pending cancels it and disarms unti
   connectionEstablished();
   drop();
   startConnectAttempt();
-  assert.equal(timers.pending.size, 0);
+  assert.equal(timers.pending(), 0);
   assert.equal(reconnect.active, false);
   assert.equal(reconnect.attempts, 0);
 });

@@ -17,6 +17,17 @@ export function fakeTimers() {
       return now;
     },
     pending: () => pending.size,
+    // The wait the earliest timer was given, counted from now.
+    nextDelay() {
+      return Math.min(...[...pending.values()].map((t) => t.at)) - now;
+    },
+    // Runs the earliest timer at once, moving the clock to its time.
+    fireNext() {
+      const [id, timer] = [...pending].sort((a, b) => a[1].at - b[1].at)[0];
+      pending.delete(id);
+      now = timer.at;
+      timer.fn();
+    },
     async advance(ms) {
       const until = now + ms;
       for (;;) {
