@@ -4,8 +4,10 @@
 //
 //   bench_irc_engine [privmsg lines, default 2000000] [churn lines, default 1000000]
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "irc/line_codec.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_desktop.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -146,11 +148,12 @@ struct EngineRun {
 EngineRun engine_lines_per_second(const std::string& prelude, const std::string& flood, std::uint64_t lines) {
   FloodServer server;
   CountingSink sink;
-  velmo::Core core(sink);
+  velmo::test::TempDir home;
+  velmo::app::App app(sink, velmo::test::private_desktop(home.path()));
   std::promise<void> go;
   server.serve(prelude, flood, true, go.get_future().share());
   std::promise<void> connected;
-  core.invoke(
+  app.invoke(
       "connect_irc",
       velmo::Json{
           {"config",

@@ -37,4 +37,4 @@ add_custom_command(
   VERBATIM)
 
 add_library(velmo_assets STATIC "${VELMO_GENERATED_DIR}/assets_data.cpp")
-target_include_directories(velmo_assets PUBLIC src)
+target_include_directories(velmo_assets PRIVATE "${CMAKE_BINARY_DIR}/layers/shell")

@@ -1,5 +1,5 @@
 // VelmoChat: the chat client of the community radio, one window around its page.
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
 
@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   velmo::shell::PageBridge bridge;
-  velmo::Core core(bridge);
-  velmo::shell::AppWindow window(core, bridge);
-  velmo::shell::register_window_commands(core, window);
+  velmo::app::App app(bridge, velmo::app::Desktop::real());
+  velmo::shell::AppWindow window(app, bridge);
+  velmo::shell::register_window_commands(app, window);
   std::string error;
   if (!window.set_up(error)) {
     std::fprintf(stderr, "VelmoChat: %s\n", error.c_str());

@@ -6,7 +6,7 @@
 //   {"event": "<name>", "payload": <payload>} for each event.
 // End of input disconnects and ends the process.
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "core/strict_json.hpp"
 #include "irc/quit_slot.hpp"
 
@@ -100,7 +100,7 @@ velmo::Json answer(const velmo::Json& id, const velmo::Outcome& outcome) {
 int main() {
   Output out;
   PrintingSink sink(out);
-  velmo::Core core(sink);
+  velmo::app::App app(sink, velmo::app::Desktop::real());
   Pending pending;
 
   std::string text;
@@ -120,13 +120,13 @@ int main() {
       continue;
     }
     const std::string name = cmd->get<std::string>();
-    if (!core.commands().contains(name) && is_window_command(name)) {
+    if (!app.commands().contains(name) && is_window_command(name)) {
       out.line(answer(id, velmo::Outcome::fail("Kein Fenster: " + name + " gibt es nur im Programmfenster.")));
       continue;
     }
     const velmo::Json args = request->contains("args") ? (*request)["args"] : velmo::Json::object();
     pending.add();
-    core.invoke(name, args, [&out, &pending, id](velmo::Outcome outcome) {
+    app.invoke(name, args, [&out, &pending, id](velmo::Outcome outcome) {
       out.line(answer(id, outcome));
       pending.done();
     });
@@ -135,9 +135,9 @@ int main() {
   // End of input: let running commands answer, then end the connection the way
   // the window does, and give the session a moment to send its QUIT.
   pending.wait_all(10s);
-  if (core.irc_state().offer_quit(std::string(velmo::irc::kDefaultQuitLine))) {
+  if (app.irc_state().offer_quit(std::string(velmo::irc::kDefaultQuitLine))) {
     const auto until = std::chrono::steady_clock::now() + 3s;
-    while (core.irc_state().connection() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    while (app.irc_state().connection() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
   }
   return 0;
 }

@@ -30,7 +30,9 @@ Outcome from_error(const std::optional<std::string>& error) { return error ? Out
 
 }  // namespace
 
-void register_diagnostics_commands(CommandTable& table, Runtime& runtime, Diagnostics& diagnostics) {
+void register_commands(CommandTable& table, const CommandDeps& deps) {
+  Runtime& runtime = deps.runtime;
+  Diagnostics& diagnostics = deps.diagnostics;
   // Each blocking step is a named local: GCC 12 destroys temporaries of a co_await expression twice.
   table.add("get_connection_diagnostics", [&runtime, &diagnostics](Args&) -> Job {
     return [&runtime, &diagnostics]() -> asio::awaitable<Outcome> {

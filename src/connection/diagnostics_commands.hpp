@@ -18,6 +18,11 @@ std::variant<Json, std::string> diagnostics_snapshot(Diagnostics& diagnostics);
 // get_connection_diagnostics, clear_connection_diagnostics, set_connection_debug,
 // trust_connection_certificate and forget_connection_certificate: all file work on
 // the blocking pool.
-void register_diagnostics_commands(CommandTable& table, Runtime& runtime, Diagnostics& diagnostics);
+struct CommandDeps {
+  Runtime& runtime;
+  Diagnostics& diagnostics;
+};
+
+void register_commands(CommandTable& table, const CommandDeps& deps);
 
 }  // namespace velmo::connection

@@ -16,8 +16,9 @@
 
 namespace velmo::emotes {
 
-EmoteConfig EmoteConfig::from_build_settings() {
+EmoteConfig EmoteConfig::from_build_settings(storage::PathEnvironment paths) {
   EmoteConfig config;
+  config.paths = std::move(paths);
   config.community_host = std::string(settings::kCommunityHost);
   config.community_domain = std::string(settings::kCommunityDomain);
   config.port = settings::kWebPort;
@@ -25,7 +26,7 @@ EmoteConfig EmoteConfig::from_build_settings() {
 }
 
 std::filesystem::path EmoteConfig::resolved_data_dir() const {
-  return data_dir.empty() ? storage::app_data_dir(storage::PathEnvironment::current()) : data_dir;
+  return data_dir.empty() ? storage::app_data_dir(paths) : data_dir;
 }
 
 EmoteCatalogue::EmoteCatalogue(Runtime& runtime, EventSink& events, EmoteConfig config)
@@ -92,8 +93,8 @@ asio::awaitable<void> EmoteCatalogue::refresh_loop(Catalogue current) {
   }
 }
 
-void register_emote_commands(CommandTable& table, EmoteCatalogue& catalogue) {
-  table.add("load_emotes", [&catalogue](Args&) -> Job {
+void register_commands(CommandTable& table, const CommandDeps& deps) {
+  table.add("load_emotes", [&catalogue = deps.catalogue](Args&) -> Job {
     return [&catalogue]() -> asio::awaitable<Outcome> { co_return co_await catalogue.load_emotes(); };
   });
 }

@@ -41,6 +41,11 @@ class EmoteCatalogue {
   std::atomic<bool> refresh_started_{false};
 };
 
-void register_emote_commands(CommandTable& table, EmoteCatalogue& catalogue);
+struct CommandDeps {
+  EmoteCatalogue& catalogue;
+};
+
+// load_emotes.
+void register_commands(CommandTable& table, const CommandDeps& deps);
 
 }  // namespace velmo::emotes

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_dir.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,13 +21,14 @@ struct EmoteConfig {
   std::string community_host;
   std::string community_domain;
   std::uint16_t port = 443;
-  // Holds emotes-cache.json and emocache/. Empty: the user's application data
-  // directory, looked up at each use like every other file of the core.
+  // Holds emotes-cache.json and emocache/. Empty: the application data directory
+  // of `paths`, looked up at each use like every other file of the core.
   std::filesystem::path data_dir;
+  storage::PathEnvironment paths;
   EmoteTiming timing;
 
-  // The build's hosts and web port.
-  static EmoteConfig from_build_settings();
+  // The build's hosts and web port; the files in the data directory of `paths`.
+  static EmoteConfig from_build_settings(storage::PathEnvironment paths);
 
   std::filesystem::path resolved_data_dir() const;
   std::filesystem::path cache_file() const { return resolved_data_dir() / "emotes-cache.json"; }

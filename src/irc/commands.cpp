@@ -1,6 +1,5 @@
 #include "irc/commands.hpp"
 
-#include "core/core.hpp"
 #include "irc/connection_task.hpp"
 #include "irc/outbound_text.hpp"
 #include "irc/quit_slot.hpp"
@@ -35,10 +34,8 @@ std::map<std::string, std::string> lower_keys(const std::map<std::string, std::s
 
 }  // namespace
 
-void register_irc_commands(Core& core) {
-  CommandTable& table = core.commands();
-
-  table.add("connect_irc", [&core](Args& args) -> Job {
+void register_commands(CommandTable& table, const CommandDeps& deps) {
+  table.add("connect_irc", [deps](Args& args) -> Job {
     const Json object = args.object("config");
     std::optional<IrcConfig> config;
     if (!args.error()) {
@@ -48,43 +45,42 @@ void register_irc_commands(Core& core) {
       else
         config = std::get<IrcConfig>(std::move(decoded));
     }
-    return [&core, config = std::move(config)]() -> asio::awaitable<Outcome> {
-      auto failure =
-          co_await connect_irc(core.runtime().io(), core.irc_state(), core.diagnostics(), core.events(), *config);
+    return [deps, config = std::move(config)]() -> asio::awaitable<Outcome> {
+      auto failure = co_await connect_irc(deps.runtime.io(), deps.state, deps.diagnostics, deps.events, *config);
       co_return failure ? Outcome::fail(*failure) : Outcome::ok();
     };
   });
 
-  table.add("disconnect_irc", [&core](Args&) -> Job {
-    return [&core]() -> asio::awaitable<Outcome> {
-      core.irc_state().offer_quit(std::string(kDefaultQuitLine));
+  table.add("disconnect_irc", [deps](Args&) -> Job {
+    return [deps]() -> asio::awaitable<Outcome> {
+      deps.state.offer_quit(std::string(kDefaultQuitLine));
       co_return Outcome::ok();
     };
   });
 
-  table.add("send_irc_raw", [&core](Args& args) -> Job {
+  table.add("send_irc_raw", [deps](Args& args) -> Job {
     std::string line = args.string("line");
-    return [&core, line = std::move(line)]() -> asio::awaitable<Outcome> {
+    return [deps, line = std::move(line)]() -> asio::awaitable<Outcome> {
       const std::string_view word = first_word(line);
       // QUIT never queues behind chat lines: it goes to the quit slot, as given.
       if (word.size() == 4 && ascii_lower(word) == "quit") {
-        core.irc_state().offer_quit(line);
+        deps.state.offer_quit(line);
         co_return Outcome::ok();
       }
       if (word.empty()) co_return Outcome::ok();
-      const auto sender = current_sender(core.irc_state());
+      const auto sender = current_sender(deps.state);
       if (!sender) co_return Outcome::fail(kNotConnected);
       const bool handed = co_await hand_over(*sender, line);
       co_return handed ? Outcome::ok() : Outcome::fail(kClosed);
     };
   });
 
-  table.add("send_irc_message", [&core](Args& args) -> Job {
+  table.add("send_irc_message", [deps](Args& args) -> Job {
     std::string target = args.string("target");
     std::string text = args.string("text");
-    return [&core, target = std::move(target), text = std::move(text)]() -> asio::awaitable<Outcome> {
+    return [deps, target = std::move(target), text = std::move(text)]() -> asio::awaitable<Outcome> {
       if (!is_valid_target(target)) co_return Outcome::fail("Ungültiges Ziel");
-      const auto sender = current_sender(core.irc_state());
+      const auto sender = current_sender(deps.state);
       if (!sender) co_return Outcome::fail(kNotConnected);
       const auto pieces = message_pieces(text, piece_size_for(target));
       for (const auto& piece : pieces) {
@@ -96,10 +92,10 @@ void register_irc_commands(Core& core) {
     };
   });
 
-  table.add("set_nickserv_passwords", [&core](Args& args) -> Job {
+  table.add("set_nickserv_passwords", [deps](Args& args) -> Job {
     auto passwords = lower_keys(args.string_map("passwords"));
-    return [&core, passwords = std::move(passwords)]() mutable -> asio::awaitable<Outcome> {
-      core.irc_state().nickserv.with([&](auto& map) { map.swap(passwords); });
+    return [deps, passwords = std::move(passwords)]() mutable -> asio::awaitable<Outcome> {
+      deps.state.nickserv.with([&](auto& map) { map.swap(passwords); });
       co_return Outcome::ok();
     };
   });

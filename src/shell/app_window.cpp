@@ -22,8 +22,8 @@ constexpr const char* kQuitLine = "QUIT :Client beendet";
 // Long enough for the connection task to put the QUIT on the wire.
 constexpr auto kQuitGrace = std::chrono::milliseconds(300);
 
-WebKitWebContext* make_context() {
-  const auto base = storage::local_data_dir(storage::PathEnvironment::current()) / "webview";
+WebKitWebContext* make_context(const storage::PathEnvironment& paths) {
+  const auto base = storage::local_data_dir(paths) / "webview";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
@@ -33,10 +33,8 @@ WebKitWebContext* make_context() {
 
 }  // namespace
 
-AppWindow::AppWindow(Core& core, PageBridge& bridge)
-    : core_(core),
-      bridge_(bridge),
-      geometry_(storage::app_data_dir(storage::PathEnvironment::current()) / "window_state.json") {}
+AppWindow::AppWindow(app::App& app, PageBridge& bridge)
+    : app_(app), bridge_(bridge), geometry_(storage::app_data_dir(app.desktop().paths) / "window_state.json") {}
 
 AppWindow::~AppWindow() {
   if (!window_) return;
@@ -45,10 +43,10 @@ AppWindow::~AppWindow() {
 }
 
 bool AppWindow::set_up(std::string& error) {
-  WebKitWebContext* context = make_context();
+  WebKitWebContext* context = make_context(app_.desktop().paths);
   const std::string csp = content_security_policy();
   register_scheme(context, "velmo", [csp](std::string_view path) { return serve_asset(embedded_assets(), path, csp); });
-  register_scheme(context, "emote", emote_responder(core_.emotes().config()));
+  register_scheme(context, "emote", emote_responder(app_.emotes().config()));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(
@@ -64,7 +62,7 @@ bool AppWindow::set_up(std::string& error) {
   webkit_settings_set_user_agent(settings, agent.c_str());
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  bridge_.attach(view_, content, core_);
+  bridge_.attach(view_, content, app_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -140,7 +138,7 @@ gboolean AppWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
 gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* app = static_cast<AppWindow*>(self);
   app->save_geometry();
-  if (app->core_.irc_state().try_offer_quit(kQuitLine)) std::this_thread::sleep_for(kQuitGrace);
+  if (app->app_.irc_state().try_offer_quit(kQuitLine)) std::this_thread::sleep_for(kQuitGrace);
   return FALSE;
 }
 
@@ -161,14 +159,14 @@ gboolean AppWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return TRUE;
 }
 
-void register_window_commands(Core& core, AppWindow& window) {
-  core.commands().add("app_ready", [&window](Args&) -> Job {
+void register_window_commands(app::App& app, AppWindow& window) {
+  app.commands().add("app_ready", [&window](Args&) -> Job {
     return [&window]() -> asio::awaitable<Outcome> {
       window.request_show_once();
       co_return Outcome::ok();
     };
   });
-  register_desktop_window_commands(core, window);
+  register_desktop_window_commands(app, window);
 }
 
 }  // namespace velmo::shell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "shell/bridge.hpp"
 #include "shell/window_geometry.hpp"
 
@@ -15,7 +15,7 @@ namespace velmo::shell {
 // The one application window "main": its web view, geometry and close handling.
 class AppWindow {
  public:
-  AppWindow(Core& core, PageBridge& bridge);
+  AppWindow(app::App& app, PageBridge& bridge);
   ~AppWindow();
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
@@ -40,7 +40,7 @@ class AppWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer);
 
-  Core& core_;
+  app::App& app_;
   PageBridge& bridge_;
   WindowGeometry geometry_;
   GtkWindow* window_ = nullptr;
@@ -51,6 +51,6 @@ class AppWindow {
 };
 
 // The window's own commands (app_ready …), added to the core's table.
-void register_window_commands(Core& core, AppWindow& window);
+void register_window_commands(app::App& app, AppWindow& window);
 
 }  // namespace velmo::shell

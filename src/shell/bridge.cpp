@@ -68,9 +68,9 @@ PageBridge::~PageBridge() {
   if (flush_source_ != 0) g_source_remove(flush_source_);
 }
 
-void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, Core& core) {
+void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, app::App& app) {
   view_ = view;
-  core_ = &core;
+  app_ = &app;
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::velmo", G_CALLBACK(on_message), this);
   WebKitUserScript* script = webkit_user_script_new(bridge_user_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -104,7 +104,7 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   const std::string command = request["command"].get<std::string>();
   g_log(kLogDomain, G_LOG_LEVEL_DEBUG, "command %s", to_valid_utf8(command).c_str());
   const Json args = request.contains("args") ? request["args"] : Json::object();
-  bridge->core_->invoke(command, args, answer);
+  bridge->app_->invoke(command, args, answer);
   return TRUE;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "core/event_sink.hpp"
 
 #include <webkit2/webkit2.h>
@@ -27,7 +27,7 @@ class PageBridge final : public EventSink {
 
   // Connects to the view's content manager; the core and the view must outlive
   // the bridge's use, or detach must be called first.
-  void attach(WebKitWebView* view, WebKitUserContentManager* content, Core& core);
+  void attach(WebKitWebView* view, WebKitUserContentManager* content, app::App& app);
 
   void emit(const std::string& event, Json payload) override;
 
@@ -37,7 +37,7 @@ class PageBridge final : public EventSink {
   static gboolean flush(gpointer self);
 
   WebKitWebView* view_ = nullptr;
-  Core* core_ = nullptr;
+  app::App* app_ = nullptr;
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> pending_;
   guint flush_source_ = 0;  // the scheduled flush, 0 when none

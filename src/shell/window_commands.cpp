@@ -58,8 +58,8 @@ std::optional<double> ui_zoom_level(double factor) {
   return std::clamp(factor, kMinZoom, kMaxZoom);
 }
 
-void register_desktop_window_commands(Core& core, AppWindow& window) {
-  CommandTable& table = core.commands();
+void register_desktop_window_commands(app::App& app, AppWindow& window) {
+  CommandTable& table = app.commands();
 
   table.add("flash_window", [&window](Args&) -> Job {
     return [&window]() -> asio::awaitable<Outcome> {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 
 #include <optional>
 
@@ -18,6 +18,6 @@ std::optional<double> ui_zoom_level(double factor);
 // flash_window, set_window_fullscreen, set_window_colors and set_ui_zoom: they
 // act on the window, so their work runs on the GTK main thread and each call
 // resolves after it ran there.
-void register_desktop_window_commands(Core& core, AppWindow& window);
+void register_desktop_window_commands(app::App& app, AppWindow& window);
 
 }  // namespace velmo::shell

@@ -142,7 +142,9 @@ Outcome ConfigStore::save(std::string_view content) {
   return Outcome::ok("Konfiguration gespeichert in: " + target.string());
 }
 
-void register_config_commands(CommandTable& table, Runtime& runtime, ConfigStore& store) {
+void register_commands(CommandTable& table, const CommandDeps& deps) {
+  Runtime& runtime = deps.runtime;
+  ConfigStore& store = deps.store;
   // The blocking work is a named local, not a temporary inside the co_await:
   // GCC 12 destroys such temporaries twice.
   table.add("load_app_config", [&runtime, &store](Args&) -> Job {

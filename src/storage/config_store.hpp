@@ -57,6 +57,13 @@ class ConfigStore {
   std::mutex save_lock_;
 };
 
-void register_config_commands(CommandTable& table, Runtime& runtime, ConfigStore& store);
+// What the settings commands work with.
+struct CommandDeps {
+  Runtime& runtime;
+  ConfigStore& store;
+};
+
+// load_app_config and save_app_config, both on the blocking pool.
+void register_commands(CommandTable& table, const CommandDeps& deps);
 
 }  // namespace velmo::storage

@@ -12,8 +12,8 @@ std::string_view chat_icon_png() {
   return {reinterpret_cast<const char*>(resources::kChatIconPng), sizeof(resources::kChatIconPng)};
 }
 
-std::filesystem::path notification_icon_path() {
-  return storage::local_data_dir(storage::PathEnvironment::current()) / "notifications" / "chat-icon.png";
+std::filesystem::path notification_icon_path(const storage::PathEnvironment& paths) {
+  return storage::local_data_dir(paths) / "notifications" / "chat-icon.png";
 }
 
 namespace {

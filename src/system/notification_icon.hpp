@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/data_dir.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@ namespace velmo::system {
 std::string_view chat_icon_png();
 
 // `notifications/chat-icon.png` under the per-user local data directory.
-std::filesystem::path notification_icon_path();
+std::filesystem::path notification_icon_path(const storage::PathEnvironment& paths);
 
 // Leaves `file` alone when it already holds exactly `image`; otherwise writes it
 // atomically. Returns the error text when the file cannot be written.

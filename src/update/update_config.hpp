@@ -1,12 +1,15 @@
 #pragma once
 
+#include "storage/data_dir.hpp"
 #include "update/version.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velmo::update {
 
@@ -29,11 +32,16 @@ struct UpdateConfig {
   std::filesystem::path temp_dir;
   std::filesystem::path program_dir;
   std::function<bool()> portable;
+  // Starts the verified installer with its arguments, without waiting for it;
+  // the error text when it cannot be started.
+  std::function<std::optional<std::string>(const std::filesystem::path&, const std::vector<std::string>&)>
+      start_installer;
   // Ends the program after the installer started. The real one never returns.
   std::function<void(int)> exit_program;
   UpdateTiming timing;
 
-  static UpdateConfig from_build_settings();
+  // The build's hosts and key; the portable flag looked up in `paths`.
+  static UpdateConfig from_build_settings(storage::PathEnvironment paths);
 };
 
 inline constexpr std::size_t kListingMaxBody = 524288;

@@ -47,7 +47,7 @@ Failure final_failure(std::string text) { return Failure{Stage::response, std::m
 
 }  // namespace
 
-UpdateConfig UpdateConfig::from_build_settings() {
+UpdateConfig UpdateConfig::from_build_settings(storage::PathEnvironment paths) {
   UpdateConfig config;
   config.radio_host = std::string(settings::kRadioHost);
   config.port = settings::kWebPort;
@@ -59,7 +59,8 @@ UpdateConfig UpdateConfig::from_build_settings() {
   config.temp_dir = std::filesystem::temp_directory_path(ec);
   if (ec) config.temp_dir = "/tmp";
   config.program_dir = platform::program_dir();
-  config.portable = [] { return storage::portable_mode(storage::PathEnvironment::current()); };
+  config.portable = [paths = std::move(paths)] { return storage::portable_mode(paths); };
+  config.start_installer = start_detached;
   config.exit_program = [](int code) {
     // Leave at once, as an installer expects: static destructors must not run
     // while the window's thread is still busy.
@@ -208,7 +209,10 @@ asio::awaitable<Outcome> Updater::install_update(std::string channel, std::strin
   if (renamed) co_return co_await fail_and_remove(*renamed);
 
   const auto arguments = installer_arguments(config_.portable && config_.portable(), config_.program_dir);
-  auto start = [&] { return start_detached(target, arguments); };
+  auto start = [&]() -> std::optional<std::string> {
+    if (!config_.start_installer) return "kein Startweg";
+    return config_.start_installer(target, arguments);
+  };
   auto started = co_await run_blocking(runtime_.blocking(), start);
   if (started) co_return Outcome::fail("Installer konnte nicht gestartet werden: " + *started);
 
@@ -225,8 +229,8 @@ asio::awaitable<Outcome> Updater::install_update(std::string channel, std::strin
   co_return Outcome::ok(std::string(kStarted));
 }
 
-void register_update_commands(CommandTable& table, Runtime& runtime, EventSink& events, UpdateConfig config) {
-  auto updater = std::make_shared<Updater>(runtime, events, std::move(config));
+void register_commands(CommandTable& table, const CommandDeps& deps) {
+  Updater* updater = &deps.updater;
   table.add("check_update", [updater](Args& args) -> Job {
     std::string channel = args.string("channel");
     return [updater, channel]() -> asio::awaitable<Outcome> { co_return co_await updater->check_update(channel); };

@@ -41,6 +41,11 @@ class Updater {
   UpdateConfig config_;
 };
 
-void register_update_commands(CommandTable& table, Runtime& runtime, EventSink& events, UpdateConfig config);
+struct CommandDeps {
+  Updater& updater;
+};
+
+// check_update and install_update.
+void register_commands(CommandTable& table, const CommandDeps& deps);
 
 }  // namespace velmo::update

@@ -1,6 +1,7 @@
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_desktop.hpp"
 #include "velmo/build_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,23 @@
 namespace velmo::connection {
 namespace {
 
-Outcome invoke(Core& core, std::string_view command, const Json& args = Json::object()) {
+Outcome invoke(app::App& app, std::string_view command, const Json& args = Json::object()) {
   std::promise<Outcome> done;
-  core.invoke(command, args, [&done](Outcome o) { done.set_value(std::move(o)); });
+  app.invoke(command, args, [&done](Outcome o) { done.set_value(std::move(o)); });
   return done.get_future().get();
 }
 
 TEST(DiagnosticsCommands, SnapshotSwitchAndClearThroughTheCommandTable) {
   test::TempDir home;
-  ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  const auto data = home / "VelmoPendix";
+  const auto data = home / "config" / "VelmoPendix";
   test::RecordingSink sink;
   {
-    Core core(sink);
-    ASSERT_FALSE(invoke(core, "set_connection_debug", Json{{"enabled", true}}).failed());
-    core.diagnostics().record("TCP", "TCP verbunden.", false);
+    app::App app(sink, test::private_desktop(home.path()));
+    ASSERT_FALSE(invoke(app, "set_connection_debug", Json{{"enabled", true}}).failed());
+    app.diagnostics().record("TCP", "TCP verbunden.", false);
 
     test::write_text(data / "trusted-certificates.json", R"({"[irc.example]:6697": "AB:CD"})");
-    const auto snapshot = invoke(core, "get_connection_diagnostics");
+    const auto snapshot = invoke(app, "get_connection_diagnostics");
     ASSERT_FALSE(snapshot.failed()) << snapshot.error();
     const Json& s = snapshot.value();
     std::vector<std::string> keys;
@@ -42,16 +42,16 @@ TEST(DiagnosticsCommands, SnapshotSwitchAndClearThroughTheCommandTable) {
     EXPECT_EQ(s["version"], std::string(settings::kVersion));
 
     test::write_text(data / "trusted-certificates.json", "[1, 2");
-    const auto broken = invoke(core, "get_connection_diagnostics");
+    const auto broken = invoke(app, "get_connection_diagnostics");
     ASSERT_TRUE(broken.failed());
     EXPECT_TRUE(broken.error().starts_with("Zertifikatsspeicher unlesbar: ")) << broken.error();
 
-    ASSERT_FALSE(invoke(core, "clear_connection_diagnostics").failed());
-    EXPECT_TRUE(core.diagnostics().records().empty());
-    EXPECT_TRUE(core.diagnostics().debug_enabled());
-    EXPECT_TRUE(invoke(core, "set_connection_debug", Json{{"enabled", "ja"}}).failed());
-    ASSERT_FALSE(invoke(core, "set_connection_debug", Json{{"enabled", false}}).failed());
-    EXPECT_FALSE(core.diagnostics().debug_enabled());
+    ASSERT_FALSE(invoke(app, "clear_connection_diagnostics").failed());
+    EXPECT_TRUE(app.diagnostics().records().empty());
+    EXPECT_TRUE(app.diagnostics().debug_enabled());
+    EXPECT_TRUE(invoke(app, "set_connection_debug", Json{{"enabled", "ja"}}).failed());
+    ASSERT_FALSE(invoke(app, "set_connection_debug", Json{{"enabled", false}}).failed());
+    EXPECT_FALSE(app.diagnostics().debug_enabled());
   }
   ::unsetenv("XDG_CONFIG_HOME");
 }

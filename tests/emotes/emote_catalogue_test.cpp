@@ -1,8 +1,9 @@
 #include "emotes/emote_catalogue.hpp"
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "support/fake_site.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_desktop.hpp"
 
 #include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
@@ -207,20 +208,18 @@ TEST(EmoteCatalogue, TheRefreshLoopEndsWithTheCore) {
   // holds a cache, so the loop starts even without a site; destroying the core
   // while the loop waits must neither hang nor crash.
   test::TempDir home;
-  ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  test::write_text(home / "VelmoPendix/emotes-cache.json",
+  test::write_text(home / "config/VelmoPendix/emotes-cache.json",
                    R"({"base_url": "https://localhost/static/emocache/", "emotes": {"a": "a.png"}})");
   const auto started = std::chrono::steady_clock::now();
   {
     test::RecordingSink sink;
-    Core core(sink);
+    app::App app(sink, test::private_desktop(home.path()));
     std::promise<Outcome> done;
-    core.invoke("load_emotes", Json::object(), [&](Outcome o) { done.set_value(std::move(o)); });
+    app.invoke("load_emotes", Json::object(), [&](Outcome o) { done.set_value(std::move(o)); });
     const Outcome outcome = done.get_future().get();
     ASSERT_FALSE(outcome.failed()) << outcome.error();
     EXPECT_EQ(outcome.value()["emotes"], Json::parse(R"({"a": "a.png"})"));
   }
-  ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
 }
 

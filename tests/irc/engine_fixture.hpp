@@ -1,7 +1,9 @@
 #pragma once
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "support/recording_sink.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_desktop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,11 @@ namespace velmo::test {
 
 // A core with a recording sink, and helpers to call commands and wait for events.
 struct Engine {
+  TempDir home;
   RecordingSink sink;
-  Core core{sink};
+  app::App app{sink, private_desktop(home.path())};
 
-  explicit Engine(const irc::Timing& timing = {}) { core.irc_state().set_timing(timing); }
+  explicit Engine(const irc::Timing& timing = {}) { app.irc_state().set_timing(timing); }
   // A failed test shows what the engine emitted.
   ~Engine() {
     if (!::testing::Test::HasFailure()) return;
@@ -27,7 +30,7 @@ struct Engine {
   Outcome call(const std::string& command, const Json& args = Json::object()) {
     std::promise<Outcome> done;
     auto result = done.get_future();
-    core.invoke(command, args, [&done](Outcome o) { done.set_value(std::move(o)); });
+    app.invoke(command, args, [&done](Outcome o) { done.set_value(std::move(o)); });
     return result.get();
   }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
 #include "support/temp_dir.hpp"
@@ -17,7 +17,7 @@ namespace velmo::test {
 // Nothing to start beside the window.
 struct NoCompanion {};
 
-// The program's window with its own core. Settings and data go to a temporary
+// The program's window with its own app. Settings and data go to a temporary
 // directory. The companion (a window manager, say) starts before the window and
 // stops after it.
 // Points the user's folders into `dir` before anything below reads them.
@@ -34,8 +34,8 @@ struct WindowProgram {
   PrivateFolders folders{dir};
   Companion companion;
   shell::PageBridge bridge;
-  Core core{bridge};
-  shell::AppWindow window{core, bridge};
+  app::App app{bridge, app::Desktop::real()};
+  shell::AppWindow window{app, bridge};
 };
 
 // A test suite around one window, built once for the whole suite as the program
@@ -51,7 +51,7 @@ class WindowSuite : public ::testing::Test {
     if (!gtk_init_check(nullptr, nullptr)) return false;
     program_ = new Program;
     if (prepare) prepare(*program_);
-    shell::register_window_commands(program_->core, program_->window);
+    shell::register_window_commands(program_->app, program_->window);
     std::string error;
     if (!program_->window.set_up(error)) {
       ADD_FAILURE() << error;

@@ -1,4 +1,4 @@
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 #include "system/notification_icon.hpp"
@@ -22,20 +22,20 @@ class DesktopCommandsTest : public ::testing::Test {
   void SetUp() override {
     ::setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (data_ / "no-bus").string()).c_str(), 1);
-    core_ = std::make_unique<Core>(sink_);
+    app_ = std::make_unique<app::App>(sink_, app::Desktop::real());
   }
 
   Outcome call(std::string_view name, const Json& args) {
     std::promise<Outcome> answer;
     auto future = answer.get_future();
-    core_->invoke(name, args, [&answer](Outcome o) { answer.set_value(std::move(o)); });
+    app_->invoke(name, args, [&answer](Outcome o) { answer.set_value(std::move(o)); });
     EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
     return future.get();
   }
 
   test::TempDir data_;
   test::RecordingSink sink_;
-  std::unique_ptr<Core> core_;
+  std::unique_ptr<app::App> app_;
 };
 
 TEST_F(DesktopCommandsTest, ToastFailureIsADiagnosticNeverAnError) {
@@ -44,7 +44,7 @@ TEST_F(DesktopCommandsTest, ToastFailureIsADiagnosticNeverAnError) {
   EXPECT_TRUE(outcome.value().is_null());
 
   ASSERT_TRUE(sink_.wait_for([](const auto& events) { return !events.empty(); }));
-  const auto records = core_->diagnostics().records();
+  const auto records = app_->diagnostics().records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].phase, "Benachrichtigung");
   EXPECT_EQ(records[0].message, "Desktop-Meldung fehlgeschlagen.");

@@ -1,4 +1,4 @@
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,7 +24,10 @@ class OpenUrlLaunchTest : public ::testing::Test {
     desktop_ = new test::TempDir;
     const auto& root = desktop_->path();
     const auto script = root / "recorder.sh";
-    test::write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (root / "opened.txt").string() + "\"\n");
+    // Written beside and then renamed: once the file exists, it is whole.
+    const std::string opened = (root / "opened.txt").string();
+    test::write_text(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened + ".part\" && mv \"" + opened +
+                                 ".part\" \"" + opened + "\"\n");
     ::chmod(script.c_str(), 0755);
     test::write_text(root / "data" / "applications" / "velmo-test-browser.desktop",
                      "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" + script.string() +
@@ -46,14 +49,14 @@ class OpenUrlLaunchTest : public ::testing::Test {
   Outcome call(std::string_view name, const Json& args) {
     std::promise<Outcome> answer;
     auto future = answer.get_future();
-    core_.invoke(name, args, [&answer](Outcome o) { answer.set_value(std::move(o)); });
+    app_.invoke(name, args, [&answer](Outcome o) { answer.set_value(std::move(o)); });
     EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
     return future.get();
   }
 
   static inline test::TempDir* desktop_ = nullptr;
   test::RecordingSink sink_;
-  Core core_{sink_};
+  app::App app_{sink_, app::Desktop::real()};
 };
 
 TEST_F(OpenUrlLaunchTest, TheAddressReachesTheBrowserAsOneArgumentAndIsNeverRunByAShell) {
@@ -69,7 +72,6 @@ TEST_F(OpenUrlLaunchTest, TheAddressReachesTheBrowserAsOneArgumentAndIsNeverRunB
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!std::filesystem::exists(opened) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(std::filesystem::exists(opened));
   // GIO may normalise the scheme's case; the rest arrives byte for byte.
   const std::string got = test::read_text(opened);

@@ -2,6 +2,7 @@
 #include "support/fake_site.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
+#include "update/installer_launch.hpp"
 
 #include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
@@ -88,6 +89,12 @@ struct Harness {
     config.temp_dir = dir / "tmp";
     config.program_dir = dir / "Programme mit Leerzeichen/VelmoChat";
     config.portable = [this] { return portable.load(); };
+    // The real start, counted: an installer that must never run is seen not to
+    // have been started the moment the command answers.
+    config.start_installer = [this](const fs::path& program, const std::vector<std::string>& arguments) {
+      ++start_attempts;
+      return start_detached(program, arguments);
+    };
     config.exit_program = [this](int code) {
       exit_code = code;
       exited_at = std::chrono::steady_clock::now();
@@ -128,6 +135,7 @@ struct Harness {
   test::RecordingSink sink;
   UpdateConfig config;
   std::atomic<bool> portable{false};
+  std::atomic<int> start_attempts{0};
   std::atomic<int> exit_code{-1};
   std::chrono::steady_clock::time_point exited_at;
   Runtime runtime;  // last: its tasks stop before the rest goes away
@@ -273,7 +281,7 @@ TEST(InstallUpdate, AnInstallerThatDoesNotVerifyIsNeverStarted) {
     row.prepare(h, fake_installer(record, 4096));
     EXPECT_EQ(h.install("0.4.0").error(), "Signatur der Update-Datei ungültig.");
     EXPECT_TRUE(h.folder_names().empty());
-    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(h.start_attempts, 0);
     EXPECT_FALSE(fs::exists(record));
     EXPECT_EQ(h.exit_code, -1);
   }
@@ -312,6 +320,7 @@ TEST(InstallUpdate, DownloadFailuresLeaveNoInstaller) {
     });
     EXPECT_EQ(h.install("0.4.0").error(), row.want);
     EXPECT_TRUE(h.folder_names().empty());
+    EXPECT_EQ(h.start_attempts, 0);
     EXPECT_EQ(h.exit_code, -1);
   }
 }
@@ -342,7 +351,8 @@ TEST(InstallUpdate, AnInstallerThatCannotRunIsReported) {
                                  20));
   const Outcome outcome = h.install("0.4.0");
   EXPECT_EQ(outcome.error().rfind("Installer konnte nicht gestartet werden: ", 0), 0u) << outcome.error();
-  std::this_thread::sleep_for(200ms);
+  // Ending the program is only ever arranged after a start that worked.
+  EXPECT_EQ(h.start_attempts, 1);
   EXPECT_EQ(h.exit_code, -1);
 }
 

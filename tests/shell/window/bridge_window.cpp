@@ -1,6 +1,6 @@
 // The real window and web view under Xvfb: the page served from the embedded
 // assets, the injected interface, commands and events across the bridge.
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
 #include "support/irc_peers.hpp"
@@ -23,7 +23,7 @@ class WindowTest : public test::WindowSuite<> {
  protected:
   static void SetUpTestSuite() {
     open_window([](Program& program) {
-      program.core.commands().add("echo", [](Args& a) -> Job {
+      program.app.commands().add("echo", [](Args& a) -> Job {
         auto text = a.string("text");
         return [text]() -> asio::awaitable<Outcome> { co_return Outcome::ok(Json{{"text", text}}); };
       });

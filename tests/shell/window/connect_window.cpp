@@ -2,7 +2,7 @@
 // program: first start, a name, connected; the next start connects by itself; a
 // server whose certificate the system does not trust is accepted through the
 // certificate dialog and pinned for the next start.
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
 #include "support/irc_peers.hpp"
@@ -24,8 +24,8 @@ using test::spin_until;
 // One run of the program: bridge, core and window, as the program builds them.
 struct Program {
   PageBridge bridge;
-  Core core{bridge};
-  AppWindow window{core, bridge};
+  app::App app{bridge, app::Desktop::real()};
+  AppWindow window{app, bridge};
 };
 
 class ConnectWindowTest : public ::testing::Test {
@@ -39,7 +39,7 @@ class ConnectWindowTest : public ::testing::Test {
   // Starts the program on the test's data and waits until the page has started.
   void start() {
     program_ = std::make_unique<Program>();
-    register_window_commands(program_->core, program_->window);
+    register_window_commands(program_->app, program_->window);
     std::string error;
     ASSERT_TRUE(program_->window.set_up(error)) << error;
     ASSERT_TRUE(test::wait_for_page(view()));

@@ -56,7 +56,7 @@ std::string sign(const fs::path& dir, const std::string& content) {
   test::write_text(program->dir / "config/VelmoPendix/config.json", R"({"directNick": "Lena"})");
   // The updater ends this process before the folder is cleaned up: the parent does it.
   test::write_text(home / "program-dir.txt", program->dir.path().string());
-  register_window_commands(program->core, program->window);
+  register_window_commands(program->app, program->window);
   std::string error;
   if (!program->window.set_up(error) || !test::wait_for_page(program->window.view())) _exit(11);
   WebKitWebView* view = program->window.view();

@@ -1,6 +1,6 @@
 // The window commands in the real window under Xvfb with a window manager,
 // invoked from the page through the bridge as the page does.
-#include "core/core.hpp"
+#include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
 #include "support/web_view_calls.hpp"
@@ -72,7 +72,7 @@ TEST_F(WindowCommandsTest, ZoomIsClampedAndSetOnTheView) {
   // ill-typed); from the core's side it is refused by the command itself.
   EXPECT_EQ(invoke(view(), "set_ui_zoom", "{factor: NaN}").rfind("error ", 0), 0u);
   std::promise<Outcome> answer;
-  program_->core.invoke("set_ui_zoom", Json{{"factor", std::nan("")}}, [&](Outcome o) { answer.set_value(o); });
+  program_->app.invoke("set_ui_zoom", Json{{"factor", std::nan("")}}, [&](Outcome o) { answer.set_value(o); });
   auto future = answer.get_future();
   ASSERT_TRUE(spin_until([&] { return future.wait_for(0s) == std::future_status::ready; }));
   EXPECT_EQ(future.get().error(), "Ungültiger Zoom-Faktor");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop.hpp"
 #include "connection/diagnostics.hpp"
 #include "core/command_table.hpp"
 #include "core/event_sink.hpp"
@@ -7,24 +8,30 @@
 #include "emotes/emote_catalogue.hpp"
 #include "irc/app_state.hpp"
 #include "storage/config_store.hpp"
+#include "system/toast_worker.hpp"
+#include "update/updater.hpp"
 
+#include <memory>
 #include <string>
 
-namespace velmo {
+namespace velmo::app {
 
-// The host-agnostic half of the program: the runtime, the managed state and the
-// command table. The window (or a test) owns one and gives it an event sink.
-class Core {
+// The program without its window: it owns every long-lived service, registers
+// every command of every module, and runs them on its runtime. The window, the
+// headless host, a test or a benchmark owns one and gives it an event sink and
+// the desktop to work with.
+class App {
  public:
-  explicit Core(EventSink& events);
-  ~Core();
+  App(EventSink& events, Desktop desktop);
+  ~App();
 
-  Core(const Core&) = delete;
-  Core& operator=(const Core&) = delete;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   Runtime& runtime() { return runtime_; }
   CommandTable& commands() { return commands_; }
   EventSink& events() { return events_; }
+  const Desktop& desktop() const { return desktop_; }
   irc::AppState& irc_state() { return irc_state_; }
   connection::Diagnostics& diagnostics() { return diagnostics_; }
   storage::ConfigStore& config_store() { return config_store_; }
@@ -34,19 +41,21 @@ class Core {
   void invoke(std::string_view command, const Json& args, CommandTable::Done done);
 
  private:
+  void register_commands();
+
   EventSink& events_;
+  Desktop desktop_;
   connection::Diagnostics diagnostics_;
   irc::AppState irc_state_;
   storage::ConfigStore config_store_;
   CommandTable commands_;
-  // Refers to the runtime declared below; it only uses it once commands run.
-  emotes::EmoteCatalogue emotes_{runtime_, events_, emotes::EmoteConfig::from_build_settings()};
+  // The services below refer to the runtime declared last; they only use it once
+  // commands run.
+  emotes::EmoteCatalogue emotes_;
+  update::Updater updater_;
+  std::shared_ptr<system::ToastWorker> toasts_;
   // Declared last so its threads stop before the state they use goes away.
   Runtime runtime_;
 };
 
-// Adds every command of the core to the table. Each module contributes its own
-// register function; the window adds its commands separately.
-void register_core_commands(Core& core);
-
-}  // namespace velmo
+}  // namespace velmo::app
