@@ -6,8 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { formatIrcText } from '../src/format/irc-format.js';
-import { markMentions } from '../src/format/mentions.js';
-import { applyCatalogue } from '../src/format/emotes.js';
+import { knownNames } from '../src/format/mentions.js';
+import { applyCatalogue, currentEmoteSet } from '../src/format/emotes.js';
+import { compileEmoteSet } from '../src/format/emote-set.js';
 import { getNickColor } from '../src/format/nick-color.js';
 import { state, resetState } from '../src/state/state.js';
 import { freshDefaults, setCurrentSettings } from '../src/settings.js';
@@ -32,11 +33,14 @@ const mark = (text, self = false) => {
 };
 
 // A row's body (mentions marked), an action's body (none), colours off, emotes off.
+const emotes = currentEmoteSet();
+const names = knownNames(state.channels.get('#garten').users, 'Ich');
+const mentions = { emotes, names, ownNick: 'Ich', nickColor: getNickColor };
 const variants = {
-  row: (text) => markMentions(formatIrcText(text, { ircColors: true, emotesEnabled: true }), 'Ich'),
-  action: (text) => formatIrcText(text, { ircColors: true, emotesEnabled: true }),
-  noColors: (text) => markMentions(formatIrcText(text, { ircColors: false, emotesEnabled: true }), 'Ich'),
-  noEmotes: (text) => markMentions(formatIrcText(text, { ircColors: true, emotesEnabled: false }), 'Ich'),
+  row: (text) => formatIrcText(text, { ircColors: true, emotesEnabled: true }, mentions),
+  action: (text) => formatIrcText(text, { ircColors: true, emotesEnabled: true }, { emotes }),
+  noColors: (text) => formatIrcText(text, { ircColors: false, emotesEnabled: true }, mentions),
+  noEmotes: (text) => formatIrcText(text, { ircColors: true, emotesEnabled: false }, mentions),
 };
 
 // `row` is the want of every variant that names no other.
@@ -246,6 +250,32 @@ for (const c of cases) {
     }
   });
 }
+
+// A catalogue whose codes hold blanks: they span words, the longest code wins.
+const spacedEmotes = compileEmoteSet(
+  { 'o o': 'eyes.gif', 'o o o': 'three.gif', o: 'one.gif', ':D': '1f603.png', 'a b': 'ab.gif', b: 'b.gif' },
+  'e/',
+);
+const pic = (file, code) => `<img class="chat-emote" src="e/${file}" alt="${code}" title="${code}" draggable="false">`;
+const spaced = [
+  { input: 'o o', want: pic('eyes.gif', 'o o') },
+  { input: 'o o o o', want: `${pic('three.gif', 'o o o')} ${pic('one.gif', 'o')}` },
+  { input: 'x o o', want: `x ${pic('eyes.gif', 'o o')}` },
+  { input: 'xo o', want: `xo ${pic('one.gif', 'o')}` },
+  { input: 'o ox', want: `${pic('one.gif', 'o')} ox` },
+  { input: 'o  o', want: `${pic('one.gif', 'o')}  ${pic('one.gif', 'o')}` },
+  { input: ':D o o :D', want: `${pic('1f603.png', ':D')} ${pic('eyes.gif', 'o o')} ${pic('1f603.png', ':D')}` },
+  { input: '\x02o o\x02 o o', want: `<b>o o</b> ${pic('eyes.gif', 'o o')}` },
+  { input: 'a b b a b', want: `${pic('ab.gif', 'a b')} ${pic('b.gif', 'b')} ${pic('ab.gif', 'a b')}` },
+  { input: 'https://x.de/o o o', want: `${link('https://x.de/o')} ${pic('eyes.gif', 'o o')}` },
+  { input: 'o o\x034 o', want: `${pic('one.gif', 'o')} o<span style="color:#ef4444"> o</span>` },
+];
+
+test('pinned HTML: emote codes that hold blanks', () => {
+  for (const c of spaced) {
+    assert.equal(formatIrcText(c.input, {}, { emotes: spacedEmotes }), c.want, JSON.stringify(c.input));
+  }
+});
 
 const rows = [
   {
