@@ -4,8 +4,16 @@
 // the same rows as plain text through textContent. Every figure is given as wall
 // time inside the page and as CPU time of the page's main thread (DevTools'
 // ThreadTime), which other programs competing for the processor barely move.
+// First, in this process, the formatter alone on the same lines, beside the
+// previous multi-pass formatter kept in previous-formatter.mjs.
+import { readFile } from 'node:fs/promises';
 import { preparePage, startServer, launchBrowser, openChat, emit } from '../../ui/testing/page-harness.js';
 import { DEMO_LINES, demoUsers } from '../../ui/testing/demo-scenario.js';
+import { formatIrcText } from '../../ui/src/format/irc-format.js';
+import { compileEmoteSet } from '../../ui/src/format/emote-set.js';
+import { knownNames } from '../../ui/src/format/mentions.js';
+import { getNickColor } from '../../ui/src/format/nick-color.js';
+import { createPreviousFormatter } from './previous-formatter.mjs';
 
 const rounds = Number(process.argv[2] ?? 7);
 const INGEST_LINES = 10_000;
@@ -86,6 +94,54 @@ function emptyView() {
   void view.scrollHeight;
 }
 
+// The formatter alone: a row's body (colours, links, emotes, mentions) for each
+// line, against the previous formatter on the same lines, alternating rounds.
+async function formatterFigures() {
+  const catalogue = JSON.parse(await readFile(new URL('../../ui/emotes.json', import.meta.url), 'utf8'));
+  const names = knownNames([...demoUsers(), { nick: 'Ich' }], 'Ich');
+  const context = {
+    emotes: compileEmoteSet(catalogue.emotes, 'emote://localhost/'),
+    names,
+    ownNick: 'Ich',
+    nickColor: getNickColor,
+  };
+  const previous = createPreviousFormatter({
+    map: catalogue.emotes,
+    baseUrl: 'emote://localhost/',
+    names,
+    ownNick: 'Ich',
+    nickColor: getNickColor,
+  });
+  const texts = lines('#format', INGEST_LINES, 0).map(([, p]) => p.text);
+  const settings = { ircColors: true, emotesEnabled: true };
+  const current = (text) => formatIrcText(text, settings, context);
+  const old = (text) => previous(text, settings);
+  const mismatched = texts.filter((text) => current(text) !== old(text)).length;
+  const time = (format) => {
+    let size = 0;
+    const t0 = performance.now();
+    for (const text of texts) size += format(text).length;
+    const ms = performance.now() - t0;
+    if (size === 0) throw new Error('nothing formatted');
+    return ms;
+  };
+  const now = [];
+  const before = [];
+  for (let r = 0; r < rounds + 2; r += 1) {
+    now.push(time(current));
+    before.push(time(old));
+  }
+  // The first two rounds warm the compiler up and are not counted.
+  return { now: median(now.slice(2)), before: median(before.slice(2)), mismatched };
+}
+
+const perSecond = (count, ms) => `${Math.round((count * 1000) / ms).toLocaleString('en-US')} lines/s`;
+
+const formatter = await formatterFigures();
+console.log(
+  `[node] formatter, ${INGEST_LINES} row bodies: ${perSecond(INGEST_LINES, formatter.now)}   previous multi-pass formatter: ${perSecond(INGEST_LINES, formatter.before)}   ratio ${(formatter.now / formatter.before).toFixed(2)}; ${formatter.mismatched} rows differ`,
+);
+
 const built = await preparePage();
 const server = await startServer(built.dir);
 const browser = await launchBrowser();
@@ -145,10 +201,10 @@ try {
     const f = figure(render, kind);
     const fb = figure(renderBase, kind);
     console.log(
-      `[${kind}] ingest into a background tab: ${us(i)}   baseline: ${us(ib)}   ratio ${(i / ib).toFixed(2)} (target ≤ 2)`,
+      `[${kind}] ingest into a background tab: ${us(i)}, ${perSecond(INGEST_LINES, i)}   baseline: ${us(ib)}, ${perSecond(INGEST_LINES, ib)}   ratio ${(i / ib).toFixed(2)} (target ≤ 2)`,
     );
     console.log(
-      `[${kind}] full render of ${RENDER_ROWS} rows: ${f.toFixed(1)} ms   baseline: ${fb.toFixed(1)} ms   ratio ${(f / fb).toFixed(2)} (target ≤ 3); ${(f / (RENDER_ROWS / 100)).toFixed(2)} ms per 100 rows (target < 16.7)`,
+      `[${kind}] full render of ${RENDER_ROWS} rows: ${f.toFixed(1)} ms, ${perSecond(RENDER_ROWS, f)}   baseline: ${fb.toFixed(1)} ms, ${perSecond(RENDER_ROWS, fb)}   ratio ${(f / fb).toFixed(2)} (target ≤ 3); ${(f / (RENDER_ROWS / 100)).toFixed(2)} ms per 100 rows (target < 16.7)`,
     );
   }
   if (page.errors.length) console.log('page errors:', page.errors.map(String));

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { formatIrcText, stripIrcCodes } from '../src/format/irc-format.js';
 import { escapeHtml, escapeRegex } from '../src/format/escape.js';
-import { applyCatalogue } from '../src/format/emotes.js';
+import { applyCatalogue, currentEmoteSet } from '../src/format/emotes.js';
 import { resetState } from '../src/state/state.js';
 
 const BASE = 'emote://localhost/';
@@ -103,6 +103,16 @@ const links = [
     input: 'https://example.org/x&gt;',
     want: '<a class="chat-link" href="https://example.org/x&amp;gt" target="_blank" rel="noopener noreferrer">https://example.org/x&amp;gt</a>;',
   },
+  {
+    name: 'an ampersand at the end stays in the address',
+    input: 'https://example.org/a?b& und https://example.org/a&.',
+    want: '<a class="chat-link" href="https://example.org/a?b&amp;" target="_blank" rel="noopener noreferrer">https://example.org/a?b&amp;</a> und <a class="chat-link" href="https://example.org/a&amp;" target="_blank" rel="noopener noreferrer">https://example.org/a&amp;</a>.',
+  },
+  {
+    name: 'a long run of punctuation after an address',
+    input: `https://example.org/x${'.'.repeat(50_000)}`,
+    want: `<a class="chat-link" href="https://example.org/x" target="_blank" rel="noopener noreferrer">https://example.org/x</a>${'.'.repeat(50_000)}`,
+  },
 ];
 
 for (const c of links) {
@@ -136,11 +146,12 @@ const emotes = [
 ];
 
 for (const c of emotes) {
-  test(`emotes: ${c.name}`, () => assert.equal(formatIrcText(c.input, withEmotes), c.want));
+  test(`emotes: ${c.name}`, () =>
+    assert.equal(formatIrcText(c.input, withEmotes, { emotes: currentEmoteSet() }), c.want));
 }
 
 test('emotes: switched off leaves codes as text', () => {
-  assert.equal(formatIrcText(':-D', { ircColors: true, emotesEnabled: false }), ':-D');
+  assert.equal(formatIrcText(':-D', { ircColors: true, emotesEnabled: false }, { emotes: currentEmoteSet() }), ':-D');
 });
 
 // Every tag the formatter may produce; anything else in its output is injection.
@@ -165,7 +176,7 @@ test("hostile texts produce only the formatter's own elements", () => {
   applyCatalogue({ base_url: BASE, emotes: { ':D': '"><img src=x onerror=alert(1)>.png', '<b>': 'x.png' } });
   for (const input of hostile) {
     for (const settings of [plain, withEmotes, { ircColors: false, emotesEnabled: true }]) {
-      const html = formatIrcText(input, settings);
+      const html = formatIrcText(input, settings, { emotes: currentEmoteSet() });
       for (const tag of html.match(/<[^>]*>/g) ?? []) {
         assert.match(tag, OWN_TAG, `input ${JSON.stringify(input)} produced ${tag}`);
       }
@@ -181,20 +192,19 @@ test('escapeHtml and escapeRegex', () => {
   assert.equal(escapeRegex('a-b/c'), 'a-b/c');
 });
 
-test('mention marks on formatted text: not inside links, the leading form only at the start', async () => {
-  const { markMentions } = await import('../src/format/mentions.js');
-  const { state } = await import('../src/state/state.js');
-  state.currentChannel = '#garten';
-  state.channels.get('#garten').users = [{ nick: 'Anna' }, { nick: 'a|b' }];
-  const mark = (html) => markMentions(html, 'Ich').replace(/ style="[^"]*"/g, '');
+test('mention marks in formatted text: not inside links, the leading form only at the start', async () => {
+  const { knownNames } = await import('../src/format/mentions.js');
+  const names = knownNames([{ nick: 'Anna' }, { nick: 'a|b' }], 'Ich');
+  const context = { names, ownNick: 'Ich', nickColor: () => 'red' };
+  const mark = (text) => formatIrcText(text, plain, context).replace(/ style="[^"]*"/g, '');
   assert.equal(mark('anna: hi'), '<span class="msg-mention" data-nick="anna">anna</span>: hi');
-  assert.equal(mark('<b>anna:</b> hi'), '<b>anna:</b> hi');
+  assert.equal(mark('\x02anna:\x02 hi'), '<b>anna:</b> hi');
   assert.equal(
-    mark('<a class="chat-link" href="https://x.de/@Anna">https://x.de/@Anna</a> @Anna'),
-    '<a class="chat-link" href="https://x.de/@Anna">https://x.de/@Anna</a> <span class="msg-mention" data-nick="Anna">@Anna</span>',
+    mark('https://x.de/@Anna @Anna'),
+    '<a class="chat-link" href="https://x.de/@Anna" target="_blank" rel="noopener noreferrer">https://x.de/@Anna</a> <span class="msg-mention" data-nick="Anna">@Anna</span>',
   );
   assert.equal(
-    mark('&#39;@ich&amp;@a|b'),
+    mark("'@ich&@a|b"),
     '&#39;<span class="msg-mention self" data-nick="ich">@ich</span>&amp;<span class="msg-mention" data-nick="a|b">@a|b</span>',
   );
   assert.equal(mark('mail@anna.de und @niemand'), 'mail@anna.de und @niemand');

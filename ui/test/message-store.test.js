@@ -62,6 +62,35 @@ test('duplicates: same msgid dropped, server-time duplicates dropped, own echoes
   );
 });
 
+test('duplicate keys: the msgid alone, else time, nick in any case, kind and text', () => {
+  const line = (fields) => ({ ts: 1, nick: 'anna', text: 'x', ...fields });
+  const cases = [
+    {
+      name: 'same msgid, other fields',
+      a: line({ msgid: 'm1' }),
+      b: line({ msgid: 'm1', ts: 2, text: 'y' }),
+      same: true,
+    },
+    { name: 'msgid against none', a: line({ msgid: 'm1' }), b: line(), same: false },
+    { name: 'a msgid that reads like a whole key', a: line({ msgid: '1\nanna\nnormal\nx' }), b: line(), same: false },
+    { name: 'nick in another case, kind left out', a: line({ nick: 'Anna' }), b: line({ type: 'normal' }), same: true },
+    { name: 'action against normal', a: line(), b: line({ type: 'action' }), same: false },
+    { name: 'another time', a: line(), b: line({ ts: 10 }), same: false },
+    {
+      name: 'a digit moved from time to nick',
+      a: line({ ts: 12, nick: 'a' }),
+      b: line({ ts: 1, nick: '2a' }),
+      same: false,
+    },
+    { name: 'a line feed in the text', a: line({ text: 'x\n' }), b: line(), same: false },
+  ];
+  for (const c of cases) {
+    resetState();
+    assert.equal(addMessage('#garten', { ...c.a, serverTime: true }), true, c.name);
+    assert.equal(addMessage('#garten', { ...c.b, serverTime: true }), !c.same, c.name);
+  }
+});
+
 test('ignored senders are dropped, but never the own nick or system lines', () => {
   currentSettings().ignoredNicks = ['troll', 'ich'];
   assert.equal(addMessage('#garten', chat('Troll', 'spam')), false);

@@ -153,14 +153,6 @@ function buildRows(messages, animate) {
   return fragment;
 }
 
-// Appends one message's row (and the separators before it) to the view.
-export function appendRow(msg, animate) {
-  const fragment = buildRows([msg], animate);
-  const row = fragment.lastElementChild;
-  view.append(fragment);
-  return row;
-}
-
 // A folded leave changed an activity line: its row shows the new plain text.
 export function updateActivityRow(msg) {
   const row = rowByMessage.get(msg);

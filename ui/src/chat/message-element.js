@@ -7,7 +7,8 @@ import { state, sameNick } from '../state/state.js';
 import { formatIrcText } from '../format/irc-format.js';
 import { escapeHtml } from '../format/escape.js';
 import { getNickColor, ownNickColor } from '../format/nick-color.js';
-import { markMentions } from '../format/mentions.js';
+import { knownNames } from '../format/mentions.js';
+import { currentEmoteSet } from '../format/emotes.js';
 import { formatTimestamp } from './day-time.js';
 import { roleOf } from './roles.js';
 import { findInlineImage } from './inline-image.js';
@@ -60,12 +61,23 @@ function joinInner(msg, text) {
   );
 }
 
-function actionInner(msg, text) {
+// What the formatter needs beside a row's text: the emote catalogue, and for
+// mentions the nicks of the tab on screen and the own nick.
+function formatContext(ownNick) {
+  return {
+    emotes: currentEmoteSet(),
+    ownNick,
+    names: knownNames(state.channels.get(state.currentChannel)?.users, ownNick),
+    nickColor: getNickColor,
+  };
+}
+
+function actionInner(msg, text, settings) {
   const nick = escapeHtml(msg.nick);
   return (
     '<span class="msg-text"><span class="msg-action-star">*</span> ' +
     `<span class="msg-nick-inline msg-nick" data-nick="${nick}" style="color:${attr(getNickColor(msg.nick))};margin-right:4px">${nick}</span>` +
-    `<span class="msg-body">${formatIrcText(text)}</span></span>`
+    `<span class="msg-body">${formatIrcText(text, settings, { emotes: currentEmoteSet() })}</span></span>`
   );
 }
 
@@ -96,7 +108,7 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
     classes.push('join-msg');
     inner += joinInner(msg, text);
   } else if (msg.type === 'action' && msg.nick) {
-    inner += actionInner(msg, text);
+    inner += actionInner(msg, text, settings);
   } else {
     if (msg.nick) {
       const nick = escapeHtml(msg.nick);
@@ -110,7 +122,7 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
       // second style attribute per row.
       inner += `<span class="msg-nick" data-nick="${nick}" title="${nick}">${mark}${nick}</span>`;
     }
-    let body = markMentions(formatIrcText(text), ownNick);
+    let body = formatIrcText(text, settings, formatContext(ownNick));
     if (msg.nick && settings.inlineImages === true && !isPreviewing()) {
       const url = findInlineImage(text);
       if (url) body += inlineImageHtml(url);
@@ -126,8 +138,4 @@ export function parseRows(html, doc = globalThis.document) {
   const template = doc.createElement('template');
   template.innerHTML = html;
   return template.content;
-}
-
-export function buildMessageElement(msg, ownNick = state.currentNick, doc = globalThis.document) {
-  return parseRows(messageRowHtml(msg, ownNick), doc).firstElementChild;
 }

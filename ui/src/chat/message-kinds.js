@@ -13,9 +13,12 @@ export function isChatLine(msg) {
   return Boolean(msg.nick) && (!msg.type || msg.type === 'normal' || msg.type === 'action');
 }
 
+// The fields joined by a line feed, which no IRC line can hold; the text, which
+// the page's own lines might, comes last, so it cannot shift a field boundary.
+// A msgid key starts with the separator, which a time never does.
 export function messageKey(msg) {
-  if (msg.msgid) return JSON.stringify(['id', msg.msgid]);
-  return JSON.stringify([msg.ts, String(msg.nick ?? '').toLowerCase(), msg.type || 'normal', msg.text]);
+  if (msg.msgid) return `\n${msg.msgid}`;
+  return `${msg.ts}\n${String(msg.nick ?? '').toLowerCase()}\n${msg.type || 'normal'}\n${msg.text}`;
 }
 
 // The core's texts for JOIN, PART/QUIT and NICK, recognised in system lines.

@@ -1,43 +1,14 @@
-// Turns raw IRC text (colour and style codes, bare links, emote codes and emoji)
-// into the HTML of one chat row. Every character of the text is escaped; the only
-// elements in the result are the ones built here.
-import { displaySettings } from '../settings.js';
+// Turns raw IRC text (colour and style codes, bare links, emote codes, emoji and
+// mentions) into the HTML of one chat row: the text is split once into typed
+// parts, and this file writes them. Every character of the text is escaped here;
+// the only elements in the result are the ones built here.
 import { escapeHtml } from './escape.js';
-import { linkify } from './links.js';
-import { replaceEmotes } from './emotes.js';
+import { splitIrcText } from './text-parts.js';
 
-// prettier-ignore
-export const IRC_COLORS = Object.freeze([
-  '#ffffff', '#555a64', '#3b82f6', '#10b981', '#ef4444', '#b91c1c', '#a855f7', '#f97316',
-  '#facc15', '#4ade80', '#14b8a6', '#38bdf8', '#60a5fa', '#f472b6', '#9ca3af', '#e5e7eb',
-]);
-
-const COLOR = '\x03';
-const BOLD = '\x02';
-const ITALIC = '\x1d';
-const UNDERLINE = '\x1f';
-const STRIKE = '\x1e';
-const RESET = '\x0f';
-const REVERSE = '\x16';
-
-const CODES_PATTERN = /\x03(?:\d{1,2}(?:,\d{1,2})?)?|[\x02\x1d\x1f\x1e\x0f\x16]/g;
-
-export function stripIrcCodes(text) {
-  return String(text ?? '').replace(CODES_PATTERN, '');
-}
-
-function isDigit(c) {
-  return c >= '0' && c <= '9';
-}
-
-// Reads up to two digits at i; returns [number or null, next index].
-function readNumber(text, i) {
-  let end = i;
-  while (end < text.length && end - i < 2 && isDigit(text[end])) end += 1;
-  return end === i ? [null, i] : [Number(text.slice(i, end)), end];
-}
+export { IRC_COLORS, stripIrcCodes } from './style-runs.js';
 
 function wrap(style, html) {
+  if (style === null) return html;
   let out = html;
   if (style.strike) out = `<s>${out}</s>`;
   if (style.underline) out = `<u>${out}</u>`;
@@ -50,57 +21,44 @@ function wrap(style, html) {
   return out;
 }
 
-const TOGGLES = { [BOLD]: 'bold', [ITALIC]: 'italic', [UNDERLINE]: 'underline', [STRIKE]: 'strike' };
-const ANY_CODE = /[\x02\x03\x0f\x16\x1d\x1e\x1f]/;
-const NEXT_CODE = /[\x02\x03\x0f\x16\x1d\x1e\x1f]/g;
-
-function plainStyle() {
-  return { fg: null, bg: null, bold: false, italic: false, underline: false, strike: false };
+function picture(src, alt, title) {
+  return `<img class="chat-emote" src="${escapeHtml(src)}" alt="${escapeHtml(alt)}" title="${escapeHtml(title)}" draggable="false">`;
 }
 
-// Each run of characters with the same attributes becomes one flat wrapper, so
-// overlapping toggles show exactly the attributes in force and nesting stays at
-// most five elements deep however the codes are arranged.
-function styleRuns(text) {
-  if (!ANY_CODE.test(text)) return escapeHtml(text);
-  let style = plainStyle();
-  let out = '';
-  let i = 0;
-  while (i < text.length) {
-    NEXT_CODE.lastIndex = i;
-    const found = NEXT_CODE.exec(text);
-    const end = found ? found.index : text.length;
-    if (end > i) out += wrap(style, escapeHtml(text.slice(i, end)));
-    if (!found) break;
-    const c = text[end];
-    i = end + 1;
-    if (c === COLOR) {
-      style.fg = null;
-      style.bg = null;
-      const [fg, afterFg] = readNumber(text, i);
-      if (fg !== null) {
-        i = afterFg;
-        style.fg = IRC_COLORS[fg % 16];
-        if (text[i] === ',' && isDigit(text[i + 1] ?? '')) {
-          const [bg, afterBg] = readNumber(text, i + 1);
-          style.bg = IRC_COLORS[bg % 16];
-          i = afterBg;
-        }
-      }
-    } else if (c === RESET) {
-      style = plainStyle();
-    } else if (c !== REVERSE) {
-      style[TOGGLES[c]] = !style[TOGGLES[c]];
+function partHtml(part) {
+  switch (part.kind) {
+    case 'text':
+      return escapeHtml(part.text);
+    case 'link': {
+      const label = part.label.map(partHtml).join('');
+      return `<a class="chat-link" href="${escapeHtml(part.address)}" target="_blank" rel="noopener noreferrer">${label}</a>`;
     }
+    case 'emote':
+      return picture(part.src, part.code, part.code);
+    case 'emoji':
+      return picture(part.src, part.emoji, part.code);
+    case 'mention': {
+      const cls = part.self ? 'msg-mention self' : 'msg-mention';
+      return `<span class="${cls}" data-nick="${escapeHtml(part.name)}" style="color:${escapeHtml(part.color)}">${escapeHtml(part.text)}</span>`;
+    }
+    default:
+      return '';
+  }
+}
+
+// The HTML of runs made by splitIrcText.
+export function partsHtml(runs) {
+  let out = '';
+  for (const run of runs) {
+    let inner = '';
+    for (const part of run.parts) inner += partHtml(part);
+    out += wrap(run.style, inner);
   }
   return out;
 }
 
-export function formatIrcText(raw, settings = displaySettings()) {
-  const text = String(raw ?? '');
-  if (!text) return '';
-  let html = settings.ircColors === false ? escapeHtml(stripIrcCodes(text)) : styleRuns(text);
-  html = linkify(html);
-  if (settings.emotesEnabled !== false) html = replaceEmotes(html);
-  return html;
+// `settings` and `context` as for splitIrcText: the settings switch colours and
+// emotes; the context brings the emote set and, for mentions, the known names.
+export function formatIrcText(raw, settings = {}, context = {}) {
+  return partsHtml(splitIrcText(raw, settings, context));
 }
