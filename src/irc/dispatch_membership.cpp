@@ -282,6 +282,9 @@ void SessionLogic::on_names_end(const IrcLine& line) {
 
 void SessionLogic::on_who_reply(const IrcLine& line) {
   const std::string nick(line.param(5));
+  // Only members are remembered: a server that answers with strangers cannot
+  // make the away set and the host map grow without bound.
+  if (!app_.members.with([&](ChannelMembers& members) { return in_any_channel(members, nick); })) return;
   const std::string lower = ascii_lower(nick);
   const bool away = line.params.size() > 6 && line.params[6].starts_with('G');
   bool changed = app_.away.with([&](auto& set) { return away ? set.insert(lower).second : set.erase(lower) > 0; });

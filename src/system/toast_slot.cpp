@@ -47,4 +47,9 @@ std::optional<PendingToast> ToastSlot::take() {
   return std::exchange(pending_, std::nullopt);
 }
 
+bool ToastSlot::worker_running() {
+  std::lock_guard lock(mutex_);
+  return worker_running_;
+}
+
 }  // namespace velmo::system

@@ -45,6 +45,8 @@ class ToastSlot {
   // cleared under the same lock, so a later submit starts a new worker.
   std::optional<PendingToast> take();
 
+  bool worker_running();
+
  private:
   std::mutex mutex_;
   std::optional<PendingToast> pending_;

@@ -15,13 +15,21 @@ namespace velmo::system {
 
 std::shared_ptr<ToastWorker> ToastWorker::create(asio::io_context& io, asio::thread_pool& pool,
                                                  connection::Diagnostics& diagnostics, ToastPresenter present,
-                                                 ToastTiming timing) {
-  return std::shared_ptr<ToastWorker>(new ToastWorker(io, pool, diagnostics, std::move(present), timing));
+                                                 ToastTiming timing, ToastRestHook rest) {
+  return std::shared_ptr<ToastWorker>(
+      new ToastWorker(io, pool, diagnostics, std::move(present), timing, std::move(rest)));
 }
 
 ToastWorker::ToastWorker(asio::io_context& io, asio::thread_pool& pool, connection::Diagnostics& diagnostics,
-                         ToastPresenter present, ToastTiming timing)
-    : io_(io), pool_(pool), diagnostics_(diagnostics), present_(std::move(present)), timing_(timing) {}
+                         ToastPresenter present, ToastTiming timing, ToastRestHook rest)
+    : io_(io),
+      pool_(pool),
+      diagnostics_(diagnostics),
+      present_(std::move(present)),
+      timing_(timing),
+      rest_(std::move(rest)) {}
+
+bool ToastWorker::at_rest() { return !presenting_ && !slot_.worker_running(); }
 
 void ToastWorker::show(std::string_view title, std::string_view body) {
   if (!slot_.submit(title, body)) return;
@@ -42,6 +50,7 @@ asio::awaitable<void> ToastWorker::run() {
     asio::error_code ignored;
     co_await spacing.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }
+  if (rest_) rest_();
 }
 
 asio::awaitable<std::optional<std::string>> ToastWorker::present_bounded(ToastText text) {
@@ -59,6 +68,7 @@ asio::awaitable<std::optional<std::string>> ToastWorker::present_bounded(ToastTe
   asio::post(pool_, [self = shared_from_this(), call, strand, text = std::move(text)] {
     auto result = self->present_(text);
     self->presenting_ = false;
+    if (self->rest_) self->rest_();
     asio::post(strand, [call, result = std::move(result)]() mutable {
       call->result = std::move(result);
       call->deadline.cancel();

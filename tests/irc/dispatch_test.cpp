@@ -244,8 +244,11 @@ TEST(Dispatch, WhoRepliesSetAwayAndHosts) {
   h.feed(":s 352 me #c ~a alice.host s alice G :0 Alice");
   h.feed(":s 352 me #c ~b bob.host s bob H :0 Bob");
   h.feed(":s 352 me #c ~m me.host s me H :0 Me");
-  h.feed(":s 352 me #other ~x x.host s x H :0 X");  // not asked for: shown
+  h.feed(":s 352 me #other ~x x.host s x H :0 X");    // not asked for: shown
+  h.feed(":s 352 me #c ~z zed.host s zed G :0 Zed");  // in no channel: not remembered
   h.feed(":s 315 me #c :End of /WHO list.");
+  h.app.hosts.with([](auto& hosts) { EXPECT_EQ(hosts.size(), 2u); });
+  h.app.away.with([](auto& away) { EXPECT_EQ(away.count("zed"), 0u); });
   h.logic.on_member_tick();
   const auto users = h.sink.payloads("irc-names").back()["users"];
   EXPECT_EQ(dump_json(users), R"([{"nick":"alice","prefix":"","away":true,"host":"alice.host"},)"

@@ -244,13 +244,13 @@ TEST(ScriptedServer, DisconnectDuringTcpConnect) {
   Engine engine(t);
   ASSERT_FALSE(engine.call("connect_irc", Engine::config(port, "me")).failed());
   ASSERT_TRUE(engine.wait_diagnostic("TCP-Verbindung wird aufgebaut."));
-  std::this_thread::sleep_for(200ms);
-  ASSERT_EQ(engine.count_event("irc-diagnostic", {{"message", "TCP verbunden."}}), 0) << "connect did not stay pending";
   ASSERT_FALSE(engine.call("disconnect_irc").failed());
   EXPECT_TRUE(engine.wait_text("❌ Verbindungsaufbau abgebrochen.", 3s));
   EXPECT_TRUE(
       engine.wait_event("irc-diagnostic", {{"phase", "Fehler"}, {"message", "Verbindungsaufbau abgebrochen."}}));
   EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
+  // The connect was still pending when it was called off: it never completed.
+  EXPECT_EQ(engine.count_event("irc-diagnostic", {{"message", "TCP verbunden."}}), 0) << "connect did not stay pending";
   for (int fd : fillers) ::close(fd);
   ::close(listener);
 }

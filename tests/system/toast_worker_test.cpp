@@ -64,7 +64,16 @@ class ToastWorkerTest : public ::testing::Test {
   }
 
   std::shared_ptr<ToastWorker> make_worker(ToastTiming timing) {
-    return ToastWorker::create(runtime_.io(), runtime_.blocking(), diagnostics_, desktop_.presenter(), timing);
+    return ToastWorker::create(runtime_.io(), runtime_.blocking(), diagnostics_, desktop_.presenter(), timing, [this] {
+      std::lock_guard lock(rest_mutex_);
+      rested_.notify_all();
+    });
+  }
+
+  // Until the worker has nothing left to do: no loop, no call to the desktop.
+  bool wait_for_rest(ToastWorker& worker) {
+    std::unique_lock lock(rest_mutex_);
+    return rested_.wait_for(lock, 5s, [&] { return worker.at_rest(); });
   }
 
   std::size_t failure_records() {
@@ -74,6 +83,8 @@ class ToastWorkerTest : public ::testing::Test {
     return n;
   }
 
+  std::mutex rest_mutex_;
+  std::condition_variable rested_;
   test::RecordingSink sink_;
   connection::Diagnostics diagnostics_{sink_};
   FakeDesktop desktop_;
@@ -89,8 +100,8 @@ TEST_F(ToastWorkerTest, FiveQuickCallsBecomeTwoToastsSpacedApart) {
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_TRUE(desktop_.wait_for_count(2));
-  // Nothing else arrived, so no third toast follows the spacing.
-  std::this_thread::sleep_for(timing.spacing + 300ms);
+  // Nothing else arrived, so the worker ends after the spacing without a third toast.
+  ASSERT_TRUE(wait_for_rest(*worker));
 
   const auto shown = desktop_.shown();
   ASSERT_EQ(shown.size(), 2u);
@@ -108,7 +119,7 @@ TEST_F(ToastWorkerTest, ACallAfterTheWorkerEndedStartsANewOne) {
   auto worker = make_worker({.spacing = 100ms, .show_limit = 2s});
   worker->show("a", "1");
   ASSERT_TRUE(desktop_.wait_for_count(1));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_rest(*worker));
   worker->show("b", "2");
   ASSERT_TRUE(desktop_.wait_for_count(2));
   EXPECT_EQ(desktop_.shown()[1].first, (ToastText{"b", "2"}));
@@ -145,7 +156,7 @@ TEST_F(ToastWorkerTest, HangingDesktopIsAbandonedAfterTheLimit) {
 
   // Once the desktop answers again, toasts are shown as before.
   desktop_.hang(false);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_rest(*worker));
   worker->show("wieder da", "3");
   ASSERT_TRUE(desktop_.wait_for_count(2));
   EXPECT_EQ(desktop_.shown()[1].first, (ToastText{"wieder da", "3"}));
