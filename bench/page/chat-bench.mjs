@@ -6,14 +6,21 @@
 // ThreadTime), which other programs competing for the processor barely move.
 // First, in this process, the formatter alone on the same lines, beside the
 // previous multi-pass formatter kept in previous-formatter.mjs.
-import { readFile } from 'node:fs/promises';
-import { preparePage, startServer, launchBrowser, openChat, emit } from '../../ui/testing/page-harness.js';
-import { DEMO_LINES, demoUsers } from '../../ui/testing/demo-scenario.js';
-import { formatIrcText } from '../../ui/src/format/irc-format.js';
-import { compileEmoteSet } from '../../ui/src/format/emote-set.js';
-import { knownNames } from '../../ui/src/format/mentions.js';
-import { getNickColor } from '../../ui/src/format/nick-color.js';
-import { createPreviousFormatter } from './previous-formatter.mjs';
+import { readFile } from "node:fs/promises";
+import {
+  preparePage,
+  startServer,
+  launchBrowser,
+  openChat,
+  emit,
+} from "../../ui/testing/page-harness.js";
+import { DEMO_LINES, demoUsers } from "../../ui/testing/demo-scenario.js";
+import { formatIrcText } from "../../ui/src/format/irc-format.js";
+import { compileEmoteSet } from "../../ui/src/format/emote-set.js";
+import { knownNames } from "../../ui/src/format/mentions.js";
+import { getNickColor } from "../../ui/src/format/nick-color.js";
+import { findMentions } from "../../ui/src/format/mention-match.js";
+import { createPreviousFormatter } from "./previous-formatter.mjs";
 
 const rounds = Number(process.argv[2] ?? 7);
 const INGEST_LINES = 10_000;
@@ -28,15 +35,27 @@ function median(values) {
 function lines(channel, count, start) {
   return Array.from({ length: count }, (_, i) => {
     const [nick, text] = DEMO_LINES[i % DEMO_LINES.length];
-    const payload = { connection_id: 1, channel, nick, text: `${text} @Anna ${i}`, time: '20:15', type: 'normal' };
-    return ['irc-message', { ...payload, ts: start + i * 1000, msgid: `${channel}-${start}-${i}` }];
+    const payload = {
+      connection_id: 1,
+      channel,
+      nick,
+      text: `${text} @Anna ${i}`,
+      time: "20:15",
+      type: "normal",
+    };
+    return [
+      "irc-message",
+      { ...payload, ts: start + i * 1000, msgid: `${channel}-${start}-${i}` },
+    ];
   });
 }
 
 // Runs fn in the page; returns {wall, cpu} in milliseconds.
 async function measure(page, cdp, fn, arg) {
   const threadTime = async () =>
-    (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
+    (await cdp.send("Performance.getMetrics")).metrics.find(
+      (m) => m.name === "ThreadTime",
+    ).value;
   const before = await threadTime();
   const wall = await page.evaluate(fn, arg);
   const cpu = ((await threadTime()) - before) * 1000;
@@ -53,7 +72,7 @@ function ingestBaseline() {
   const kept = [];
   const t0 = performance.now();
   for (const [, p] of window.__batch) {
-    const row = document.createElement('div');
+    const row = document.createElement("div");
     row.textContent = `${p.time} ${p.nick}: ${p.text}`;
     kept.push(row);
   }
@@ -63,7 +82,7 @@ function ingestBaseline() {
 
 function renderTab(target) {
   const tab = document.querySelector(`#channelList [data-target="${target}"]`);
-  const view = document.getElementById('chatContainer');
+  const view = document.getElementById("chatContainer");
   const t0 = performance.now();
   tab.click();
   void view.scrollHeight; // style and layout included
@@ -71,11 +90,11 @@ function renderTab(target) {
 }
 
 function renderBaseline() {
-  const view = document.getElementById('chatContainer');
+  const view = document.getElementById("chatContainer");
   const t0 = performance.now();
   const fragment = document.createDocumentFragment();
   for (const text of window.__texts) {
-    const row = document.createElement('div');
+    const row = document.createElement("div");
     row.textContent = text;
     fragment.append(row);
   }
@@ -87,32 +106,35 @@ function renderBaseline() {
 
 // Both renders start from an empty view, so neither pays for removing the other's rows.
 function emptyView() {
-  const view = document.getElementById('chatContainer');
+  const view = document.getElementById("chatContainer");
   window.__texts ??= [];
-  if (view.querySelector('.chat-msg')) window.__texts = [...view.children].map((row) => row.textContent);
-  view.textContent = '';
+  if (view.querySelector(".chat-msg"))
+    window.__texts = [...view.children].map((row) => row.textContent);
+  view.textContent = "";
   void view.scrollHeight;
 }
 
 // The formatter alone: a row's body (colours, links, emotes, mentions) for each
 // line, against the previous formatter on the same lines, alternating rounds.
 async function formatterFigures() {
-  const catalogue = JSON.parse(await readFile(new URL('../../ui/emotes.json', import.meta.url), 'utf8'));
-  const names = knownNames([...demoUsers(), { nick: 'Ich' }], 'Ich');
+  const catalogue = JSON.parse(
+    await readFile(new URL("../../ui/emotes.json", import.meta.url), "utf8"),
+  );
+  const names = knownNames([...demoUsers(), { nick: "Ich" }], "Ich");
   const context = {
-    emotes: compileEmoteSet(catalogue.emotes, 'emote://localhost/'),
+    emotes: compileEmoteSet(catalogue.emotes, "emote://localhost/"),
     names,
-    ownNick: 'Ich',
+    ownNick: "Ich",
     nickColor: getNickColor,
   };
   const previous = createPreviousFormatter({
     map: catalogue.emotes,
-    baseUrl: 'emote://localhost/',
+    baseUrl: "emote://localhost/",
     names,
-    ownNick: 'Ich',
+    ownNick: "Ich",
     nickColor: getNickColor,
   });
-  const texts = lines('#format', INGEST_LINES, 0).map(([, p]) => p.text);
+  const texts = lines("#format", INGEST_LINES, 0).map(([, p]) => p.text);
   const settings = { ircColors: true, emotesEnabled: true };
   const current = (text) => formatIrcText(text, settings, context);
   const old = (text) => previous(text, settings);
@@ -122,7 +144,7 @@ async function formatterFigures() {
     const t0 = performance.now();
     for (const text of texts) size += format(text).length;
     const ms = performance.now() - t0;
-    if (size === 0) throw new Error('nothing formatted');
+    if (size === 0) throw new Error("nothing formatted");
     return ms;
   };
   const now = [];
@@ -132,14 +154,48 @@ async function formatterFigures() {
     before.push(time(old));
   }
   // The first two rounds warm the compiler up and are not counted.
-  return { now: median(now.slice(2)), before: median(before.slice(2)), mismatched };
+  return {
+    now: median(now.slice(2)),
+    before: median(before.slice(2)),
+    mismatched,
+  };
 }
 
-const perSecond = (count, ms) => `${Math.round((count * 1000) / ms).toLocaleString('en-US')} lines/s`;
+// A hostile line of 16 000 near-mentions: the scan must stay linear. Baseline: a
+// line of the same length with nothing that looks like a mention.
+function mentionScanFigures() {
+  const names = knownNames([...demoUsers(), { nick: "anna" }], "Ich");
+  const hostile = `${"@x ".repeat(16000)}@anna`;
+  const plain = `${"xx ".repeat(16000)}@anna`;
+  const time = (text) => {
+    const t0 = performance.now();
+    if (findMentions(text, names, true).length !== 1)
+      throw new Error("mention not found");
+    return performance.now() - t0;
+  };
+  const hostileMs = [];
+  const plainMs = [];
+  for (let r = 0; r < rounds + 2; r += 1) {
+    hostileMs.push(time(hostile));
+    plainMs.push(time(plain));
+  }
+  return {
+    hostile: median(hostileMs.slice(2)),
+    plain: median(plainMs.slice(2)),
+  };
+}
+
+const perSecond = (count, ms) =>
+  `${Math.round((count * 1000) / ms).toLocaleString("en-US")} lines/s`;
 
 const formatter = await formatterFigures();
 console.log(
   `[node] formatter, ${INGEST_LINES} row bodies: ${perSecond(INGEST_LINES, formatter.now)}   previous multi-pass formatter: ${perSecond(INGEST_LINES, formatter.before)}   ratio ${(formatter.now / formatter.before).toFixed(2)}; ${formatter.mismatched} rows differ`,
+);
+
+const scan = mentionScanFigures();
+console.log(
+  `[node] mention scan of a 48 KB line: 16000 near-mentions ${scan.hostile.toFixed(2)} ms   same length without: ${scan.plain.toFixed(2)} ms   ratio ${(scan.hostile / scan.plain).toFixed(2)}`,
 );
 
 const built = await preparePage();
@@ -148,15 +204,31 @@ const browser = await launchBrowser();
 try {
   const catalogue = await (await fetch(`${server.url}emotes.json`)).json();
   const page = await openChat(browser.context, server.url, {
-    responses: { load_emotes: { value: { ...catalogue, base_url: `${server.url}emotes-demo/` } } },
+    responses: {
+      load_emotes: {
+        value: { ...catalogue, base_url: `${server.url}emotes-demo/` },
+      },
+    },
   });
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
+  await cdp.send("Performance.enable");
   await page.waitForTimeout(300);
   await emit(
     page,
-    ['irc-status', { connection_id: 1, connected: true, connecting: false, nick: 'Ich', host: 'bench' }],
-    ...['#a', '#b'].map((channel) => ['irc-names', { connection_id: 1, channel, users: demoUsers() }]),
+    [
+      "irc-status",
+      {
+        connection_id: 1,
+        connected: true,
+        connecting: false,
+        nick: "Ich",
+        host: "bench",
+      },
+    ],
+    ...["#a", "#b"].map((channel) => [
+      "irc-names",
+      { connection_id: 1, channel, users: demoUsers() },
+    ]),
   );
 
   // Ingest: events into a background tab through the bridge, filter and store.
@@ -164,7 +236,9 @@ try {
   const ingest = [];
   const ingestBase = [];
   for (let r = 0; r < rounds; r += 1) {
-    const text = JSON.stringify(lines(`#ingest${r}`, INGEST_LINES, Date.now() - 3_600_000));
+    const text = JSON.stringify(
+      lines(`#ingest${r}`, INGEST_LINES, Date.now() - 3_600_000),
+    );
     await page.evaluate((t) => {
       window.__batch = JSON.parse(t);
     }, text);
@@ -174,17 +248,21 @@ try {
 
   // Full render: switching between two tabs of 1000 formatted rows each.
   const start = Date.now() - 7_200_000;
-  await emit(page, ...lines('#a', RENDER_ROWS, start), ...lines('#b', RENDER_ROWS, start));
+  await emit(
+    page,
+    ...lines("#a", RENDER_ROWS, start),
+    ...lines("#b", RENDER_ROWS, start),
+  );
   const render = [];
   const renderBase = [];
   let shown = null;
   for (let r = 0; r < rounds; r += 1) {
     await page.evaluate(emptyView);
-    render.push(await measure(page, cdp, renderTab, r % 2 ? '#a' : '#b'));
+    render.push(await measure(page, cdp, renderTab, r % 2 ? "#a" : "#b"));
     shown ??= await page.evaluate(() => ({
-      rows: document.querySelectorAll('#chatContainer .chat-msg').length,
-      emotes: document.querySelectorAll('#chatContainer .chat-emote').length,
-      mentions: document.querySelectorAll('#chatContainer .msg-mention').length,
+      rows: document.querySelectorAll("#chatContainer .chat-msg").length,
+      emotes: document.querySelectorAll("#chatContainer .chat-emote").length,
+      mentions: document.querySelectorAll("#chatContainer .msg-mention").length,
     }));
     await page.evaluate(emptyView);
     renderBase.push(await measure(page, cdp, renderBaseline));
@@ -195,7 +273,7 @@ try {
   console.log(
     `rounds: ${rounds} (medians); a render shows ${shown.rows} rows, ${shown.emotes} emotes, ${shown.mentions} mentions`,
   );
-  for (const kind of ['wall', 'cpu']) {
+  for (const kind of ["wall", "cpu"]) {
     const i = figure(ingest, kind);
     const ib = figure(ingestBase, kind);
     const f = figure(render, kind);
@@ -207,7 +285,7 @@ try {
       `[${kind}] full render of ${RENDER_ROWS} rows: ${f.toFixed(1)} ms, ${perSecond(RENDER_ROWS, f)}   baseline: ${fb.toFixed(1)} ms, ${perSecond(RENDER_ROWS, fb)}   ratio ${(f / fb).toFixed(2)} (target ≤ 3); ${(f / (RENDER_ROWS / 100)).toFixed(2)} ms per 100 rows (target < 16.7)`,
     );
   }
-  if (page.errors.length) console.log('page errors:', page.errors.map(String));
+  if (page.errors.length) console.log("page errors:", page.errors.map(String));
 } finally {
   await browser.close();
   await server.close();

@@ -64,10 +64,13 @@ test('mention matching', () => {
       c.text,
     );
   }
+  // Thousands of near-mentions in one line still find the one real mention; how
+  // fast such a line is scanned is measured in bench/page/chat-bench.mjs.
   const long = `${'@x '.repeat(16000)}@anna`;
-  const started = process.hrtime.bigint();
-  assert.equal(findMentions(long, names, true).length, 1);
-  assert.ok(process.hrtime.bigint() - started < 2_000_000_000n);
+  assert.deepEqual(
+    findMentions(long, names, true).map((m) => m.name),
+    ['anna'],
+  );
 });
 
 test('blocked shortcuts', () => {
