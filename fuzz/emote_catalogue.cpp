@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!table.value().empty() && table.value().size() <= emotes::kMaxEmotes,
             "a table has 1 to kMaxEmotes entries");
     for (const auto& [code, file] : table.value()) {
-      require(emotes::is_valid_emote_code(code) && irc::is_valid_utf8(code), "codes are valid");
+      require(emotes::is_valid_emote_code(code) && is_valid_utf8(code), "codes are valid");
       require(emotes::is_valid_image_name(file), "file names are valid image names");
       require(file.find('/') == std::string::npos && !file.starts_with('.'), "a file name never leaves its folder");
     }

@@ -29,7 +29,7 @@ void check_wire(std::string_view line) {
   require(body.size() <= irc::kMaxWireLine, "a wire line holds at most 510 bytes");
   require(body.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
           "a wire line holds no CR, LF or NUL");
-  if (irc::is_valid_utf8(line)) require(irc::is_valid_utf8(body), "cutting keeps characters whole");
+  if (is_valid_utf8(line)) require(is_valid_utf8(body), "cutting keeps characters whole");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto strict = parse_json_strict(text, &error)) {
     require(!json_shape_error(text), "accepted text is within the bounds");
     const std::string dumped = dump_json(*strict);
-    require(irc::is_valid_utf8(dumped), "serialised JSON is valid UTF-8");
+    require(is_valid_utf8(dumped), "serialised JSON is valid UTF-8");
     decode_records(*strict);
   }
 

@@ -1,6 +1,7 @@
 #include "connection/diagnostics.hpp"
 
 #include "connection/debug_log.hpp"
+#include "core/text.hpp"
 #include "storage/data_dir.hpp"
 
 #include <algorithm>
@@ -149,9 +150,7 @@ std::optional<std::string> masked_protocol_line(std::string_view direction, std:
   static constexpr std::string_view kLogged[] = {"CAP",  "WHO",   "PING",   "PONG",    "PASS",
                                                  "NICK", "USER",  "JOIN",   "PART",    "QUIT",
                                                  "MODE", "ERROR", "NOTICE", "PRIVMSG", "AUTHENTICATE"};
-  const bool numeric = command.size() == 3 && std::isdigit(static_cast<unsigned char>(command[0])) &&
-                       std::isdigit(static_cast<unsigned char>(command[1])) &&
-                       std::isdigit(static_cast<unsigned char>(command[2]));
+  const bool numeric = three_digit_code(command) >= 0;
   if (!numeric && std::find(std::begin(kLogged), std::end(kLogged), command) == std::end(kLogged)) return std::nullopt;
   return std::string(direction) + " " + std::string(command) + " (Inhalt ausgeblendet)";
 }

@@ -1,6 +1,6 @@
 #include "connection/endpoint.hpp"
 
-#include "core/ascii_text.hpp"
+#include "core/text.hpp"
 
 namespace velmo::connection {
 

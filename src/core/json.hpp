@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -16,8 +18,5 @@ std::string dump_json(const Json& value);
 
 // Two-space indentation, as every file the core writes (but the window geometry).
 std::string dump_json_pretty(const Json& value);
-
-// Replaces every invalid UTF-8 sequence by U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
 
 }  // namespace velmo

@@ -1,7 +1,7 @@
 #include "emotes/catalogue_scanner.hpp"
 
+#include "core/text.hpp"
 #include "emotes/image_name.hpp"
-#include "web_client/unicode_text.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -48,7 +48,7 @@ class Scanner {
         break;
       }
       visited.push_back(pos_);
-      if (web_client::is_unicode_space(text_[pos_])) {
+      if (is_unicode_space(text_[pos_])) {
         ++pos_;
       } else if (starts_with(U"//")) {
         const std::size_t end = next_in(line_ends_, pos_ + 2);
@@ -163,10 +163,10 @@ std::optional<std::string> accepted_location(std::string_view location, std::str
 }  // namespace
 
 bool is_valid_emote_code(std::string_view code) {
-  const std::u32string chars = web_client::decode_utf8(code);
+  const std::u32string chars = decode_utf8(code);
   if (chars.empty() || chars.size() > kMaxCodeCharacters) return false;
   for (char32_t c : chars)
-    if (web_client::is_unicode_space(c)) return false;
+    if (is_unicode_space(c)) return false;
   return true;
 }
 
@@ -180,7 +180,7 @@ std::string decode_code_entities(std::string code) {
 }
 
 web_client::Result<EmoteTable> scan_emote_table(std::string_view document) {
-  const std::u32string text = web_client::decode_utf8(document);
+  const std::u32string text = decode_utf8(document);
   Scanner scanner(text);
   if (!scanner.find_key(U"emojis")) return Failure{Stage::response, "Abschnitt emojis fehlt"};
   scanner.skip_space();
@@ -205,8 +205,8 @@ web_client::Result<EmoteTable> scan_emote_table(std::string_view document) {
     const auto file = scanner.read_string();
     if (!file) return Failure{Stage::response, "Ungültiger Dateiname"};
 
-    std::string decoded = decode_code_entities(web_client::encode_utf8(*code));
-    std::string file_name = web_client::encode_utf8(*file);
+    std::string decoded = decode_code_entities(encode_utf8(*code));
+    std::string file_name = encode_utf8(*file);
     if (!is_valid_emote_code(decoded) || !is_valid_image_name(file_name)) continue;
     if (table.size() >= kMaxEmotes) continue;
     table[std::move(decoded)] = std::move(file_name);
@@ -217,13 +217,12 @@ web_client::Result<EmoteTable> scan_emote_table(std::string_view document) {
 
 std::string emoji_location(std::string_view document, std::string_view community_host,
                            std::string_view community_domain) {
-  const std::u32string text = web_client::decode_utf8(document);
+  const std::u32string text = decode_utf8(document);
   Scanner scanner(text);
   std::string location;
   if (scanner.find_key(U"emojiLocation")) {
     scanner.skip_space();
-    if (const auto value = scanner.read_string())
-      location = std::string(web_client::trim_unicode(web_client::encode_utf8(*value)));
+    if (const auto value = scanner.read_string()) location = std::string(trim_unicode(encode_utf8(*value)));
   }
   if (location.empty()) location = "static/emocache/";
   std::string result = accepted_location(location, community_host, community_domain)

@@ -1,6 +1,6 @@
 #include "emotes/image_name.hpp"
 
-#include "core/ascii_text.hpp"
+#include "core/text.hpp"
 
 namespace velmo::emotes {
 

@@ -164,7 +164,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   SessionSettings settings;
   settings.nick = in_.config.nick;
   settings.host_text = host_text_;
-  settings.channel_list = trim_unicode_space(in_.config.channel);
+  settings.channel_list = trim_unicode(in_.config.channel);
   for (const auto& [channel, key] : in_.config.channel_keys) settings.channel_keys[ascii_lower(channel)] = key;
   settings.password = in_.config.password;
   SessionLogic logic(std::move(settings), app_, diagnostics_, events, in_.timing, SteadyClock::now());
@@ -348,7 +348,7 @@ void ConnectionTask::end_of_connection() {
 asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, AppState& app,
                                                         connection::Diagnostics& diagnostics, EventSink& events,
                                                         IrcConfig config) {
-  config.host = trim_unicode_space(config.host);
+  config.host = trim_unicode(config.host);
   if (config.host.empty() || config.port == 0) co_return "Ungültiger Host oder Port";
   config.nick = sanitize_nick(config.nick, static_cast<std::uint64_t>(wall_now()));
 

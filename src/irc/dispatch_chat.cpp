@@ -8,9 +8,8 @@ namespace velmo::irc {
 namespace {
 
 bool asks_to_identify(std::string_view text) {
-  const std::string lower = ascii_lower(text);
   for (const char* word : {"identify", "identifizieren", "eingetragen", "registered", "registriert"})
-    if (lower.find(word) != std::string::npos) return true;
+    if (contains_ascii_nocase(text, word)) return true;
   return false;
 }
 
@@ -19,17 +18,12 @@ std::string printable_prefix(std::string_view text, std::size_t limit) {
   std::string out;
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size() && count < limit;) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (i + len > text.size()) len = text.size() - i;
-    std::uint32_t cp = c;
-    if (len == 2) cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-    const bool control = cp < 32 || (cp >= 127 && cp <= 159);
-    if (!control) {
-      out.append(text.substr(i, len));
+    const Utf8Char c = decode_utf8_at(text, i);
+    if (!is_unicode_control(c.code)) {
+      out.append(text.substr(i, c.length));
       ++count;
     }
-    i += len;
+    i += c.length;
   }
   return out;
 }
@@ -42,10 +36,15 @@ void SessionLogic::on_privmsg(const IrcLine& line, std::int64_t wall) {
   const std::string_view sender = line.source_nick();
   const std::string_view tab = is_own(target) ? sender : target;
   if (text.starts_with('\x01')) return on_ctcp_request(line, tab, text, wall);
+  stamped_message(line, tab, sender, text, "normal", wall);
+}
+
+void SessionLogic::stamped_message(const IrcLine& line, std::string_view tab, std::string_view nick,
+                                   std::string_view text, std::string_view type, std::int64_t wall) {
   bool has_time = false, has_msgid = false;
   const std::string_view time = line.tag("time", &has_time);
   const std::string_view msgid = line.tag("msgid", &has_msgid);
-  events_.message(tab, sender, text, "normal", wall, has_time ? parse_server_time(time) : std::nullopt,
+  events_.message(tab, nick, text, type, wall, has_time ? parse_server_time(time) : std::nullopt,
                   has_msgid ? std::optional<std::string_view>(msgid) : std::nullopt);
 }
 
@@ -59,7 +58,7 @@ void SessionLogic::on_notice(const IrcLine& line, std::int64_t wall) {
     if (body.ends_with('\x01')) body.remove_suffix(1);
     if (body.size() >= 7 && ascii_lower(body.substr(0, 7)) == "version" && (body.size() == 7 || body[7] == ' ')) {
       const std::string kept = printable_prefix(body.substr(body.size() == 7 ? 7 : 8), 300);
-      const std::string_view version = trim_unicode_space(kept);
+      const std::string_view version = trim_unicode(kept);
       events_.ctcp_version(sender, version);
       return;
     }

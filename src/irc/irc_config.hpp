@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ascii_text.hpp"
 #include "core/json.hpp"
+#include "core/text.hpp"
 
 #include <cstdint>
 #include <map>

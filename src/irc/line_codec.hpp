@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,11 +19,6 @@ std::string wire_line(std::string_view line);
 
 // Appends wire_line(line) to `out` without a temporary.
 void append_wire_line(std::string& out, std::string_view line);
-
-// The largest position <= `limit` that does not split a UTF-8 character.
-std::size_t utf8_boundary_at_or_before(std::string_view text, std::size_t limit);
-
-bool is_valid_utf8(std::string_view bytes);
 
 // Collects received bytes into lines ending in LF. Lines are handed over as they
 // were received (LF included); a line that would pass 16384 bytes is an error.

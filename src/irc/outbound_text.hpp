@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,9 +22,6 @@ std::vector<std::string> message_pieces(std::string_view text, std::size_t piece
 
 // One line cut into pieces of at most `piece_size` bytes (the line is already trimmed).
 std::vector<std::string> cut_pieces(std::string_view line, std::size_t piece_size);
-
-// The line without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view text);
 
 // The first word of a line (split at white space).
 std::string_view first_word(std::string_view line);

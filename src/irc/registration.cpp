@@ -39,7 +39,7 @@ void SessionLogic::on_welcome(const IrcLine& line, std::int64_t wall) {
   std::string_view list = settings_.channel_list;
   while (true) {
     const std::size_t comma = list.find(',');
-    const std::string channel(trim_unicode_space(list.substr(0, comma)));
+    const std::string channel(trim_unicode(list.substr(0, comma)));
     if (!channel.empty()) {
       const auto key = settings_.channel_keys.find(ascii_lower(channel));
       if (key != settings_.channel_keys.end() && !key->second.empty())
@@ -116,11 +116,7 @@ void SessionLogic::on_ctcp_request(const IrcLine& line, std::string_view tab, st
   }();
   const std::string_view args = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
   if (command == "ACTION") {
-    bool has_time = false, has_msgid = false;
-    const std::string_view time = line.tag("time", &has_time);
-    const std::string_view msgid = line.tag("msgid", &has_msgid);
-    events_.message(tab, line.source_nick(), args, "action", wall, has_time ? parse_server_time(time) : std::nullopt,
-                    has_msgid ? std::optional<std::string_view>(msgid) : std::nullopt);
+    stamped_message(line, tab, line.source_nick(), args, "action", wall);
     return;
   }
   if (command != "PING" && command != "TIME" && command != "VERSION") return;

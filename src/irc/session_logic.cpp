@@ -114,9 +114,7 @@ void SessionLogic::mark_changed(std::string_view channel) {
 void SessionLogic::dispatch(const IrcLine& line, Instant now, std::int64_t wall) {
   const std::string_view cmd = line.command;
   if (cmd == "PRIVMSG") return on_privmsg(line, wall);
-  if (cmd.size() == 3 && cmd[0] >= '0' && cmd[0] <= '9' && cmd[1] >= '0' && cmd[1] <= '9' && cmd[2] >= '0' &&
-      cmd[2] <= '9')
-    return dispatch_numeric(line, (cmd[0] - '0') * 100 + (cmd[1] - '0') * 10 + (cmd[2] - '0'), wall);
+  if (const int numeric = three_digit_code(cmd); numeric >= 0) return dispatch_numeric(line, numeric, wall);
   if (cmd == "NOTICE") return on_notice(line, wall);
   if (cmd == "JOIN") return on_join(line, wall);
   if (cmd == "PART") return on_part(line, wall);

@@ -98,6 +98,9 @@ class SessionLogic {
 
   // Chat and membership.
   void on_privmsg(const IrcLine& line, std::int64_t wall);
+  // A chat line with the server's time and message id when the line carries them.
+  void stamped_message(const IrcLine& line, std::string_view tab, std::string_view nick, std::string_view text,
+                       std::string_view type, std::int64_t wall);
   void on_notice(const IrcLine& line, std::int64_t wall);
   void on_join(const IrcLine& line, std::int64_t wall);
   void on_part(const IrcLine& line, std::int64_t wall);

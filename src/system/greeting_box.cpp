@@ -1,9 +1,9 @@
 #include "system/greeting_box.hpp"
 
+#include "core/text.hpp"
 #include "velmo/build_settings.hpp"
 #include "web_client/deadline.hpp"
 #include "web_client/https_client.hpp"
-#include "web_client/unicode_text.hpp"
 
 namespace velmo::system {
 
@@ -47,8 +47,7 @@ std::string greeting_form_body(std::string_view name, std::string_view text) {
 
 std::optional<std::string> greeting_input_error(std::string_view name, std::string_view text) {
   if (name.empty() || text.empty()) return "Name und Text dürfen nicht leer sein.";
-  if (web_client::count_characters(name) > kMaxNameCharacters ||
-      web_client::count_characters(text) > kMaxTextCharacters)
+  if (count_characters(name) > kMaxNameCharacters || count_characters(text) > kMaxTextCharacters)
     return "Name oder Text ist zu lang.";
   return std::nullopt;
 }
@@ -59,8 +58,8 @@ bool greeting_accepted(std::string_view response) {
 }
 
 asio::awaitable<Outcome> send_grussbox(GreetingConfig config, std::string name, std::string text) {
-  const std::string_view trimmed_name = web_client::trim_unicode(name);
-  const std::string_view trimmed_text = web_client::trim_unicode(text);
+  const std::string_view trimmed_name = trim_unicode(name);
+  const std::string_view trimmed_text = trim_unicode(text);
   if (auto error = greeting_input_error(trimmed_name, trimmed_text)) co_return Outcome::fail(*error);
 
   const web_client::WebHost host{config.radio_host, config.port};

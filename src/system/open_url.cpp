@@ -1,15 +1,14 @@
 #include "system/open_url.hpp"
 
-#include "core/ascii_text.hpp"
 #include "core/json.hpp"
-#include "web_client/unicode_text.hpp"
+#include "core/text.hpp"
 
 namespace velmo::system {
 
 namespace {
 
 // Unicode's control characters (C0, DEL, C1) and its White_Space property.
-bool is_control_or_space(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || web_client::is_unicode_space(c); }
+bool is_control_or_space(char32_t c) { return is_unicode_control(c) || is_unicode_space(c); }
 
 }  // namespace
 
@@ -18,7 +17,7 @@ bool is_openable_url(std::string_view url) {
   if (!starts_with_ascii_nocase(url, "http://") && !starts_with_ascii_nocase(url, "https://")) return false;
   // Malformed UTF-8 is refused outright rather than repaired into another address.
   if (to_valid_utf8(url) != url) return false;
-  for (const char32_t c : web_client::decode_utf8(url))
+  for (const char32_t c : decode_utf8(url))
     if (is_control_or_space(c)) return false;
   return true;
 }

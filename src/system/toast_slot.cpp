@@ -1,19 +1,13 @@
 #include "system/toast_slot.hpp"
 
+#include "core/text.hpp"
+
 #include <utility>
 
 namespace velmo::system {
 
 std::string cut_characters(std::string_view text, std::size_t max_chars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Every byte that is not a continuation byte starts a character.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == max_chars) return std::string(text.substr(0, i));
-      ++chars;
-    }
-  }
-  return std::string(text);
+  return std::string(first_characters(text, max_chars));
 }
 
 ToastText toast_text(const PendingToast& pending) {

@@ -1,9 +1,8 @@
 #include "web_client/http_text.hpp"
 
-#include "core/ascii_text.hpp"
 #include "core/json.hpp"
+#include "core/text.hpp"
 #include "velmo/build_settings.hpp"
-#include "web_client/unicode_text.hpp"
 
 #include <initializer_list>
 #include <vector>

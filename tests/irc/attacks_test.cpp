@@ -88,7 +88,7 @@ void expect_common_invariants(Reading& r) {
   for (const auto& [name, payload] : r.h->sink.events()) {
     std::string text;
     ASSERT_NO_THROW(text = dump_json(payload)) << name;
-    EXPECT_TRUE(irc::is_valid_utf8(text)) << name;
+    EXPECT_TRUE(is_valid_utf8(text)) << name;
   }
   r.h->app.members.with([](irc::ChannelMembers& m) {
     for (const auto& [channel, nicks] : m) {

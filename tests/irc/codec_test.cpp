@@ -67,15 +67,6 @@ TEST(LineCodec, WireLineCleansAndCuts) {
   EXPECT_EQ(wire_line(std::string(600, 'x')).size(), 512u);
 }
 
-TEST(LineCodec, Utf8Validation) {
-  EXPECT_TRUE(is_valid_utf8("plain ascii text that is long enough"));
-  EXPECT_TRUE(is_valid_utf8("grüße 🌻"));
-  EXPECT_FALSE(is_valid_utf8("caf\xe9"));
-  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));
-  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));
-  EXPECT_FALSE(is_valid_utf8("abcdefgh\xf0\x9f\x8c"));
-}
-
 TEST(LineCodec, ParsesTagsPrefixAndParameters) {
   IrcLine line;
   ASSERT_TRUE(parse_line("@time=1;msgid=x;time=2 :n!u@h@x PRIVMSG  #c :a b :c\r\n", line));

@@ -16,7 +16,7 @@ void expect_clean_events(const SessionHarness& h, const std::string& context) {
   for (const auto& [name, payload] : h.sink.events()) {
     std::string text;
     ASSERT_NO_THROW(text = dump_json(payload)) << context;
-    EXPECT_TRUE(irc::is_valid_utf8(text)) << context << ": " << name;
+    EXPECT_TRUE(is_valid_utf8(text)) << context << ": " << name;
   }
 }
 
