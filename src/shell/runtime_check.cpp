@@ -65,24 +65,23 @@ int show_box(GtkMessageType type, GtkButtonsType buttons, const std::string& tex
 
 }  // namespace
 
-std::string install_failed_text(const std::string& component, const PackageKitResult& result,
-                                const std::vector<std::string>& packages) {
-  std::string reason;
+std::string install_failure_reason(const std::string& component, const PackageKitResult& result) {
   switch (result.outcome) {
     case PackageKitResult::Outcome::no_service:
-      reason = "Die Paketverwaltung (PackageKit) ist auf diesem PC nicht erreichbar.";
-      break;
+      return "Die Paketverwaltung (PackageKit) ist auf diesem PC nicht erreichbar.";
     case PackageKitResult::Outcome::refused:
-      reason = "Die Installation wurde abgebrochen oder nicht erlaubt.";
-      break;
+      return "Die Installation wurde abgebrochen oder nicht erlaubt.";
     case PackageKitResult::Outcome::failed:
-      reason = "Die Paketverwaltung meldet einen Fehler (" + result.detail + ").";
-      break;
+      return "Die Paketverwaltung meldet einen Fehler (" + result.detail + ").";
     case PackageKitResult::Outcome::installed:
-      reason = component + " wurde nicht gefunden.";
       break;
   }
-  return component + " konnte nicht installiert werden.\n\n" + reason +
+  return component + " wurde nicht gefunden.";
+}
+
+std::string install_failed_text(const std::string& component, const PackageKitResult& result,
+                                const std::vector<std::string>& packages) {
+  return component + " konnte nicht installiert werden.\n\n" + install_failure_reason(component, result) +
          "\n\nAlternativ die Pakete selbst über die Paketverwaltung installieren, zum Beispiel im Terminal:\n"
          "sudo apt install " +
          joined(packages, " ");

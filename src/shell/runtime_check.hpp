@@ -40,6 +40,8 @@ std::vector<std::string> decoder_resources(const std::vector<std::string>& missi
 // The German hint for the stream area; empty when nothing is missing.
 std::string missing_decoder_text(const std::vector<std::string>& missing);
 
+// Why an installation did not bring `component` (German, one sentence).
+std::string install_failure_reason(const std::string& component, const PackageKitResult& result);
 // The failed box's text for a package installation that did not bring what was
 // needed (the reason, then the packages to install by hand).
 std::string install_failed_text(const std::string& component, const PackageKitResult& result,

@@ -1,6 +1,8 @@
 // The start-up check of the web view against a PackageKit service on a private
 // session bus; the boxes are answered by the test.
 #include "shell/runtime_check.hpp"
+#include "shell/stream_decoder_commands.hpp"
+#include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gio/gio.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -319,6 +322,50 @@ TEST(StreamDecoders, AreFoundInGStreamersRegistryAndNamedWhenMissing) {
   // This machine has the stream's decoders (the setup script installs them).
   test::TempDir registry;
   EXPECT_EQ(decoders_in_child([&] { setenv("GST_REGISTRY_1_0", (registry / "registry.bin").c_str(), 1); }), "");
+}
+
+// The stream area's two commands where the decoders are missing: they are named,
+// and the installation asks the package service for exactly those, looks again
+// and reports what it found.
+TEST_F(RuntimeCheckTest, TheStreamAreasCommandsOfferTheMissingDecoders) {
+  struct Row {
+    const char* name;
+    bool arrive;  // the decoders are there after the installation
+    std::string want;
+  };
+  const std::vector<Row> rows = {
+      {"installed", true,
+       R"({"missing":[],"text":"Die Decoder sind installiert. Der Livestream spielt nach einem Neustart von VelmoChat."})"},
+      {"still missing", false,
+       "error: Die Decoder konnten nicht installiert werden. Sie wurden danach nicht gefunden. Alternativ im "
+       "Terminal: sudo apt install gstreamer1.0-libav gstreamer1.0-plugins-bad"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    service_->reset();
+    std::atomic<bool> installed{false};
+    if (row.arrive) service_->on_success([&] { installed = true; });
+    test::RecordingSink sink;
+    Core core(sink);
+    register_stream_decoder_commands(core, [&]() -> std::vector<std::string> {
+      if (installed) return {};
+      return {"H.264-Video", "AAC-Audio"};
+    });
+    auto call = [&](std::string_view name) {
+      std::promise<Outcome> answer;
+      core.invoke(name, Json::object(), [&answer](Outcome o) { answer.set_value(std::move(o)); });
+      const Outcome outcome = answer.get_future().get();
+      return outcome.failed() ? "error: " + outcome.error() : dump_json(outcome.value());
+    };
+    EXPECT_EQ(call("get_stream_decoders"),
+              R"({"missing":["H.264-Video","AAC-Audio"],"text":"Für den Livestream fehlen Decoder für H.264-Video und )"
+              R"(AAC-Audio. Sie lassen sich über die Paketverwaltung nachinstallieren."})");
+    EXPECT_EQ(call("install_stream_decoders"), row.want);
+    const auto calls = service_->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "InstallGStreamerResources");
+    EXPECT_EQ(calls[0].names, decoder_resources({"H.264-Video", "AAC-Audio"}));
+  }
 }
 
 }  // namespace
