@@ -132,7 +132,8 @@ std::optional<std::string> replace_program_folder(const fs::path& dir, const std
   struct stat st {};
   const bool exists = ::lstat(dir.c_str(), &st) == 0;
   if (exists && !S_ISDIR(st.st_mode))
-    return "Der Programmordner " + dir.string() + " ist kein Ordner (oder ein symbolischer Link); er bleibt, wie er ist.";
+    return "Der Programmordner " + dir.string() +
+           " ist kein Ordner (oder ein symbolischer Link); er bleibt, wie er ist.";
   const fs::path parent = dir.parent_path();
   std::error_code ec;
   fs::create_directories(parent, ec);

@@ -35,9 +35,12 @@ inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = fs::relative(it->path(), dir).string();
-    if (it->is_symlink()) entries[name] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) entries[name] = "/";
-    else entries[name] = read_text(it->path());
+    if (it->is_symlink())
+      entries[name] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      entries[name] = "/";
+    else
+      entries[name] = read_text(it->path());
   }
   return entries;
 }
@@ -59,7 +62,7 @@ struct Finished {
 
 // Runs `program` with `arguments`; a file size limit stands in for a full disk.
 inline Finished run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& output,
-               std::optional<rlim_t> file_size_limit = {}) {
+                    std::optional<rlim_t> file_size_limit = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -107,8 +107,7 @@ TEST(Installer, AFailedUpdateLeavesTheOldProgramWhole) {
         ::execl(program.c_str(), program.c_str(), "60", nullptr);
         _exit(127);
       }
-      while (fs::read_symlink("/proc/" + std::to_string(running) + "/exe").string() !=
-             (f.dir / "velmo-chat").string())
+      while (fs::read_symlink("/proc/" + std::to_string(running) + "/exe").string() != (f.dir / "velmo-chat").string())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const auto before = snapshot(f.dir);
@@ -175,14 +174,13 @@ TEST(Installer, AFirstInstallationPlacesProgramMenuEntryAndIcons) {
     EXPECT_EQ(fs::canonical(prefix / "bin/velmo-chat"), fs::canonical(prefix / "lib/velmo-chat/velmo-chat"));
     EXPECT_EQ(read_text(prefix / "share/icons/hicolor/48x48/apps" / (id + ".png")), "png");
     const std::string installed = read_text(prefix / "share/applications" / (id + ".desktop"));
-    EXPECT_NE(installed.find("\nExec=\"" + (prefix / "lib/velmo-chat/velmo-chat").string() + "\"\n"),
-              std::string::npos)
+    EXPECT_NE(installed.find("\nExec=\"" + (prefix / "lib/velmo-chat/velmo-chat").string() + "\"\n"), std::string::npos)
         << installed;
     EXPECT_EQ(names_in(prefix / "lib"), std::vector<std::string>{"velmo-chat"});
   }
   if (!fs::exists("/usr/bin/desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is missing";
   const Finished valid = run("/usr/bin/desktop-file-validate",
-                        {(prefix / "share/applications" / (id + ".desktop")).string()}, root / "validate.txt");
+                             {(prefix / "share/applications" / (id + ".desktop")).string()}, root / "validate.txt");
   EXPECT_EQ(valid.exit_code, 0) << valid.output;
   EXPECT_EQ(valid.output, "");
 }
