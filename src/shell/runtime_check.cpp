@@ -52,8 +52,16 @@ constexpr Decoder kDecoders[] = {
     {"AAC-Audio", "audio/mpeg, mpegversion=(int)4"},
 };
 
-int show_box(GtkMessageType type, GtkButtonsType buttons, const std::string& text) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", text.c_str());
+// The buttons carry German labels of their own: the system's stock labels
+// follow its language, which need not be German.
+int show_box(GtkMessageType type, bool yes_no, const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+  if (yes_no) {
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Nein", GTK_RESPONSE_NO, "_Ja", GTK_RESPONSE_YES, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+  } else {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+  }
   gtk_window_set_title(GTK_WINDOW(dialog), kCaption);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -111,11 +119,9 @@ bool ensure_web_view_runtime(const RuntimeCheck& check) {
 bool ensure_web_view_runtime() {
   RuntimeCheck check;
   check.web_view_present = [] { return display_reachable() && web_processes_present(); };
-  check.ask = [](const std::string& text) {
-    return show_box(GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO, text) == GTK_RESPONSE_YES;
-  };
+  check.ask = [](const std::string& text) { return show_box(GTK_MESSAGE_WARNING, true, text) == GTK_RESPONSE_YES; };
   check.tell = [](BoxKind kind, const std::string& text) {
-    show_box(kind == BoxKind::failed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text);
+    show_box(kind == BoxKind::failed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, false, text);
   };
   return ensure_web_view_runtime(check);
 }
