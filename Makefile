@@ -1,14 +1,18 @@
 # make build: set up and build the program into build/velmo-chat
 # make run:   the same, then start it
+# make install: the same, then install it into PREFIX (default ~/.local)
+# make installer: the same, then build the installer file (signed with SIGNING_KEY when given)
 # make test:  set up, build the loopback test configuration into build-test/, run every test
 # make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
 # make test-asan: set up, build the core and its tests with AddressSanitizer and
 #             UndefinedBehaviorSanitizer into build-asan/ and run them (the window tests aside)
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
+SIGNING_KEY ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test test-asan fuzz bench format clean
+.PHONY: setup build run install installer test test-asan fuzz bench format clean
 
 setup:
 	scripts/setup
@@ -19,6 +23,13 @@ build: setup
 
 run: build
 	./build/velmo-chat
+
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
+installer: setup
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(if $(SIGNING_KEY),-DVELMO_SIGNING_KEY="$(abspath $(SIGNING_KEY))")
+	cmake --build build -j$(JOBS) --target installer
 
 test: setup
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVELMO_LOOPBACK=ON -DVELMO_BUILD_TESTS=ON

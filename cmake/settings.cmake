@@ -37,18 +37,27 @@ set(VELMO_WEB_PORT "${_web_port}" CACHE STRING "HTTPS port of the web hosts (443
 set(VELMO_SITE_NAME "VelmoChat.de" CACHE STRING "Community web site's name (CTCP VERSION, greeting dialog)")
 set(VELMO_STATION_NAME "Velmo Radio" CACHE STRING "Station's display name")
 set(VELMO_UPDATE_PATH "/pendixproject/velmochat" CACHE STRING "Path of the release listing on the radio web host")
-set(VELMO_INSTALLER_SUFFIX "-x86_64.AppImage" CACHE STRING "File-name suffix of this system's installer")
+set(VELMO_INSTALLER_SUFFIX "-x86_64.run" CACHE STRING "File-name suffix of this system's installer")
 # A loopback build (tests, offline demo) trusts installers signed with a key made
 # here in its build folder: never committed, never known outside that folder.
+# A release build signs its installer with the key file given here and trusts
+# that key's public half.
+set(VELMO_SIGNING_KEY "" CACHE FILEPATH "Ed25519 private key (PEM) that signs the installer; never committed")
 set(_update_key "")
-if(VELMO_LOOPBACK)
-  set(_key_dir "${CMAKE_BINARY_DIR}/update-key")
+set(VELMO_INSTALLER_SIGNING_KEY "${VELMO_SIGNING_KEY}")
+set(_key_dir "${CMAKE_BINARY_DIR}/update-key")
+if(VELMO_LOOPBACK AND NOT VELMO_SIGNING_KEY)
   if(NOT EXISTS "${_key_dir}/private.pem")
     file(MAKE_DIRECTORY "${_key_dir}")
     execute_process(COMMAND openssl genpkey -algorithm ed25519 -out "${_key_dir}/private.pem"
                     RESULT_VARIABLE _key_made OUTPUT_QUIET ERROR_QUIET)
   endif()
-  execute_process(COMMAND openssl pkey -in "${_key_dir}/private.pem" -pubout -outform DER -out "${_key_dir}/public.der"
+  set(VELMO_INSTALLER_SIGNING_KEY "${_key_dir}/private.pem")
+endif()
+if(VELMO_INSTALLER_SIGNING_KEY)
+  file(MAKE_DIRECTORY "${_key_dir}")
+  execute_process(COMMAND openssl pkey -in "${VELMO_INSTALLER_SIGNING_KEY}" -pubout -outform DER
+                          -out "${_key_dir}/public.der"
                   RESULT_VARIABLE _key_read OUTPUT_QUIET ERROR_QUIET)
   if(_key_read EQUAL 0)
     # The raw key is the last 32 bytes of its DER form.

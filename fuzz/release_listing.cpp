@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace velmo::update;
   using velmo::fuzz::require;
   const std::string_view html = velmo::fuzz::as_text(data, size);
-  constexpr std::string_view kSuffix = "-x86_64.AppImage";
+  constexpr std::string_view kSuffix = "-x86_64.run";
 
   const auto releases = parse_release_listing(html, kSuffix);
   for (std::size_t i = 0; i < releases.size(); ++i) {

@@ -2,6 +2,8 @@
 #include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/bridge.hpp"
+#include "shell/runtime_check.hpp"
+#include "velmo/build_settings.hpp"
 
 #include <gtk/gtk.h>
 
@@ -16,10 +18,17 @@ int main(int argc, char** argv) {
                  "gesetzt.\nBitte in einer Desktop-Sitzung starten (oder unter Xvfb).\n");
     return 1;
   }
+  // The desktop matches the window to its menu entry and icon by these names.
+  const std::string app_id(velmo::settings::kAppId);
+  g_set_prgname(app_id.c_str());
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "VelmoChat konnte keine Verbindung zur grafischen Oberfläche herstellen.\n");
     return 1;
   }
+  // After the start-up of GTK, which sets the class from the program's name.
+  gdk_set_program_class("VelmoChat");
+  gtk_window_set_default_icon_name(app_id.c_str());
+  if (!velmo::shell::ensure_web_view_runtime()) return 1;
   velmo::shell::PageBridge bridge;
   velmo::app::App app(bridge, velmo::app::Desktop::real());
   velmo::shell::AppWindow window(app, bridge);

@@ -2,6 +2,7 @@
 
 #include "shell/csp.hpp"
 #include "shell/schemes.hpp"
+#include "shell/stream_decoder_commands.hpp"
 #include "shell/window_commands.hpp"
 #include "storage/data_dir.hpp"
 #include "velmo/build_settings.hpp"
@@ -167,6 +168,7 @@ void register_window_commands(app::App& app, AppWindow& window) {
     };
   });
   register_desktop_window_commands(app, window);
+  register_stream_decoder_commands(app);
 }
 
 }  // namespace velmo::shell

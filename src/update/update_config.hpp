@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/data_dir.hpp"
+#include "update/installer_launch.hpp"
 #include "update/version.hpp"
 
 #include <chrono>
@@ -35,7 +36,7 @@ struct UpdateConfig {
   // Starts the verified installer with its arguments, without waiting for it;
   // the error text when it cannot be started.
   std::function<std::optional<std::string>(const std::filesystem::path&, const std::vector<std::string>&)>
-      start_installer;
+      start_installer = start_detached;
   // Ends the program after the installer started. The real one never returns.
   std::function<void(int)> exit_program;
   UpdateTiming timing;

@@ -60,7 +60,6 @@ UpdateConfig UpdateConfig::from_build_settings(storage::PathEnvironment paths) {
   if (ec) config.temp_dir = "/tmp";
   config.program_dir = platform::program_dir();
   config.portable = [paths = std::move(paths)] { return storage::portable_mode(paths); };
-  config.start_installer = start_detached;
   config.exit_program = [](int code) {
     // Leave at once, as an installer expects: static destructors must not run
     // while the window's thread is still busy.
@@ -209,10 +208,7 @@ asio::awaitable<Outcome> Updater::install_update(std::string channel, std::strin
   if (renamed) co_return co_await fail_and_remove(*renamed);
 
   const auto arguments = installer_arguments(config_.portable && config_.portable(), config_.program_dir);
-  auto start = [&]() -> std::optional<std::string> {
-    if (!config_.start_installer) return "kein Startweg";
-    return config_.start_installer(target, arguments);
-  };
+  auto start = [&] { return config_.start_installer(target, arguments); };
   auto started = co_await run_blocking(runtime_.blocking(), start);
   if (started) co_return Outcome::fail("Installer konnte nicht gestartet werden: " + *started);
 

@@ -7,7 +7,7 @@ set -euo pipefail
 
 program=${1:?usage: window_smoke.sh PATH/TO/velmo-chat}
 [ -x "$program" ] || { echo "smoke: $program is not executable" >&2; exit 2; }
-for tool in Xvfb openbox xdotool wmctrl dbus-daemon; do
+for tool in Xvfb openbox xdotool wmctrl xprop dbus-daemon; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (scripts/setup installs it)" >&2; exit 2; }
 done
 
@@ -104,6 +104,9 @@ start_program() {
   [ -n "$window" ] || fail "no visible window named VelmoChat"
   # Only the exact title counts.
   [ "$(xdotool getwindowname "$window")" = "VelmoChat" ] || fail "window title is not exactly VelmoChat"
+  # The menu entry's StartupWMClass finds the window by its class.
+  xprop -id "$window" WM_CLASS | grep -qE ', "VelmoChat"$' ||
+    fail "window class is not VelmoChat: $(xprop -id "$window" WM_CLASS)"
 }
 
 # Prints "WIDTH HEIGHT" of the window as X sees it (header bar and shadows included).

@@ -24,7 +24,7 @@ TEST(Version, ParsesOnlyThreeShortNumbers) {
 }
 
 TEST(ReleaseListing, OnlyExactInstallerLinksCountNewestFirst) {
-  const std::string s = "-x86_64.AppImage";
+  const std::string s = "-x86_64.run";
   const std::string html =
       "<html><body><a href=\"../\">../</a>\n"
       "<a href=\"VelmoChat_Duzovu_0.3.27" +
@@ -87,8 +87,8 @@ TEST(ReleaseListing, TheWindowsSuffixOfTheOriginalListingWorksAsWell) {
 TEST(ReleaseListing, AMillionLinksStayLinear) {
   std::string html;
   for (int i = 0; i < 1000000; ++i) html += "<a href=\"x\">";
-  html += "<a href=\"VelmoChat_Duzovu_1.0.0.AppImage\">";
-  const auto releases = parse_release_listing(html, ".AppImage");
+  html += "<a href=\"VelmoChat_Duzovu_1.0.0.run\">";
+  const auto releases = parse_release_listing(html, ".run");
   ASSERT_EQ(releases.size(), 1u);
 }
 

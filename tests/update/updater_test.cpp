@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using test::Exchange;
 using test::FakeSite;
 
-const std::string kSuffix = "-x86_64.AppImage";
+const std::string kSuffix = "-x86_64.run";
 const std::string kChannelPath = "/pendixproject/velmochat/stable/";
 
 std::string installer_name(const std::string& version) { return "VelmoChat_Duzovu_" + version + kSuffix; }

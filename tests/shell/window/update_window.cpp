@@ -1,7 +1,10 @@
 // An update from the real window: the page finds a newer version on a loopback
-// radio host, downloads it with progress, and the core starts its signed
-// installer and ends the program. The program runs in a child process, because
-// ending it is part of what is tested.
+// radio host, downloads it with progress, the core checks its signature, starts
+// the real installer and ends the program, and the installer replaces the
+// program folder and starts the new version. The program is a copy of this test
+// in a folder whose path holds spaces, run as a child process, because ending
+// it and replacing its folder are part of what is tested.
+#include "installer/installer_harness.hpp"
 #include "support/fake_site.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -36,16 +39,6 @@ std::string read_file(const fs::path& path) {
 }
 
 std::string installer_name() { return "VelmoChat_Duzovu_" + kNewVersion + std::string(settings::kInstallerSuffix); }
-
-// Signs with the key the loopback build trusts; the key lives in the build folder.
-std::string sign(const fs::path& dir, const std::string& content) {
-  test::write_text(dir / "message", content);
-  const std::string command = "openssl pkeyutl -sign -rawin -inkey '" VELMO_TEST_BINARY_DIR
-                              "/update-key/private.pem' -in '" +
-                              (dir / "message").string() + "' -out '" + (dir / "signature").string() + "'";
-  if (std::system(command.c_str()) != 0) return {};
-  return read_file(dir / "signature");
-}
 
 // The child: the program's window, driven by the page as a user would.
 [[noreturn]] void run_program(const fs::path& home) {
@@ -84,29 +77,43 @@ std::string sign(const fs::path& dir, const std::string& content) {
   _exit(14);
 }
 
-TEST(UpdateWindow, ANewerSignedVersionIsDownloadedAndItsInstallerStarted) {
+TEST(UpdateWindow, ANewerSignedVersionIsDownloadedInstalledAndRunning) {
+  // The copy of this test that plays the installed program runs the child's part.
+  if (const char* home = std::getenv("VELMO_UPDATE_WINDOW_HOME")) run_program(home);
   ASSERT_EQ(settings::kUpdatePublicKey.size(), 64u) << "the loopback build has no update key";
   test::TempDir dir;
   fs::create_directories(dir / "home/tmp");
-  const fs::path record = dir / "installer-arguments.txt";
-  std::string installer = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + "'\nexit 0\n#";
-  installer.resize(200 * 1024, 'x');
-  installer += "\n";
-  const std::string signature = sign(dir.path(), installer);
-  ASSERT_EQ(signature.size(), 64u);
+  // The installed program: this test's own executable in a folder with spaces.
+  const fs::path program_dir = dir / "Meine Programme/lib/velmo-chat";
+  fs::create_directories(program_dir);
+  fs::copy_file("/proc/self/exe", program_dir / "velmo-chat");
+  fs::permissions(program_dir / "velmo-chat", fs::perms(0755));
+  // The new version only writes down that it runs.
+  const fs::path started = dir / "started.txt";
+  const std::string new_program = installer::test::fake_program("9.0.0", started);
+  const fs::path release =
+      installer::test::pack(dir / "release", {{"program/velmo-chat", new_program}}, installer_name());
+  const auto signed_file = installer::test::run(
+      VELMO_SIGN_FILE, {VELMO_TEST_BINARY_DIR "/update-key/private.pem", release.string()}, dir / "sign-output.txt");
+  ASSERT_EQ(signed_file.exit_code, 0) << signed_file.output;
   test::TestCa::instance();  // the core's web client trusts it through SSL_CERT_FILE
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) run_program(dir / "home");
+  if (child == 0) {
+    setenv("VELMO_UPDATE_WINDOW_HOME", (dir / "home").c_str(), 1);
+    const std::string program = (program_dir / "velmo-chat").string();
+    execl(program.c_str(), program.c_str(), nullptr);
+    _exit(15);
+  }
 
   // The radio host, started after the fork so the child holds none of its threads.
   test::FakeSite radio("server", settings::kWebPort);
   const std::string channel = std::string(settings::kUpdatePath) + "/stable/";
   radio.set(channel, "<html><body><a href=\"" + installer_name() + "\">i</a> <a href=\"" + installer_name() +
                          ".sig\">s</a></body></html>");
-  radio.set(channel + installer_name(), installer);
-  radio.set(channel + installer_name() + ".sig", signature);
+  radio.set(channel + installer_name(), read_file(release));
+  radio.set(channel + installer_name() + ".sig", read_file(release.string() + ".sig"));
 
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -121,14 +128,11 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedAndItsInstallerStarted) {
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << progress;
   EXPECT_EQ(percents.empty() ? 0 : percents.back(), 100) << progress;
   fs::remove_all(read_file(dir / "home/program-dir.txt"));
-  // The installer runs on its own after the program ended.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::string arguments = read_file(record);
-  EXPECT_EQ(arguments.rfind("/UPDATE\n", 0), 0u) << arguments;
-  EXPECT_NE(arguments.find("/MODE=standard\n"), std::string::npos) << arguments;
-  EXPECT_NE(arguments.find("/D="), std::string::npos) << arguments;
+  // The installer replaced the program once it had ended, and started the new one.
+  ASSERT_TRUE(installer::test::wait_for_file(started)) << "the new version did not start";
+  EXPECT_EQ(read_file(started), "9.0.0\n");
+  EXPECT_EQ(read_file(program_dir / "velmo-chat"), new_program);
+  EXPECT_EQ(installer::test::names_in(program_dir.parent_path()), std::vector<std::string>{"velmo-chat"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ import { currentSettings } from '../settings.js';
 import { startRadioStatus, pollRadioNow } from '../radio/radio-header.js';
 import { onMediaVisibility } from '../layout/media-layout.js';
 import { attachStreamControls, startStreamPlayer, stopStreamPlayer } from './stream-player.js';
+import { checkStreamDecoders } from './decoder-hint.js';
 
 let running = false;
 
@@ -19,6 +20,7 @@ export function initStreamPlayer() {
     attachStreamControls({ pollRadio: pollRadioNow });
     follow(currentSettings().showMediaArea !== false);
     onMediaVisibility(follow);
+    checkStreamDecoders();
   }
   startRadioStatus();
 }
