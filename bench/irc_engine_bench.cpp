@@ -5,6 +5,7 @@
 //   bench_irc_engine [privmsg lines, default 2000000] [churn lines, default 1000000]
 
 #include "app/app.hpp"
+#include "core/event_buffer.hpp"
 #include "irc/line_codec.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_desktop.hpp"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -29,28 +31,96 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The program's own event path: every event serialised on the engine's thread
+// into the bounded event buffer, and a reader thread that takes finished batches
+// as the window's main loop does, counting what arrives.
 class CountingSink final : public velmo::EventSink {
  public:
-  void emit(const std::string& event, velmo::Json payload) override {
-    if (event == "irc-message") {
-      messages.fetch_add(1, std::memory_order_relaxed);
-    } else if (event == "irc-names") {
-      names.fetch_add(1, std::memory_order_relaxed);
-      std::lock_guard lock(mutex);
-      ++names_per_channel[payload["channel"].get<std::string>()];
-    } else if (event == "irc-status" && payload["connected"] == true) {
-      registered.store(true);
-    } else if (event == "irc-diagnostic" || event == "irc-status") {
-      // A run that stalls says why.
-      std::fprintf(stderr, "%s %s\n", event.c_str(), velmo::dump_json(payload).c_str());
-    }
+  CountingSink() : reader_([this] { read_until_done(); }) {
+    buffer_.set_wake([this] {
+      {
+        std::lock_guard lock(wake_mutex_);
+        woken_ = true;
+      }
+      wake_.notify_one();
+    });
   }
+  ~CountingSink() override {
+    {
+      std::lock_guard lock(wake_mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    reader_.join();
+  }
+
+  void emit(const std::string& event, velmo::Json payload) override { buffer_.emit(event, std::move(payload)); }
+  void emit_json(std::string_view event, std::string_view payload) override { buffer_.emit_json(event, payload); }
+  void close() override { buffer_.close(); }
+
   std::atomic<std::uint64_t> messages{0};
   std::atomic<std::uint64_t> names{0};
+  std::atomic<std::uint64_t> batches{0};
+  std::atomic<std::size_t> largest_batch{0};
   std::atomic<bool> registered{false};
   std::mutex mutex;
   std::map<std::string, std::uint64_t> names_per_channel;
+
+ private:
+  void read_until_done() {
+    velmo::EventBuffer::Batch batch;
+    while (true) {
+      {
+        std::unique_lock lock(wake_mutex_);
+        wake_.wait(lock, [&] { return woken_ || done_; });
+        if (done_) return;
+        woken_ = false;
+      }
+      buffer_.take(batch);
+      if (batch.empty()) continue;
+      batches.fetch_add(1, std::memory_order_relaxed);
+      if (batch.text.size() > largest_batch.load()) largest_batch.store(batch.text.size());
+      for (const auto& record : batch.records) count(record);
+    }
+  }
+  void count(const velmo::EventBuffer::Record& record) {
+    if (record.event_json == "\"irc-message\"") {
+      messages.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    const velmo::Json payload = velmo::Json::parse(record.payload);
+    if (record.event_json == "\"irc-names\"") {
+      names.fetch_add(1, std::memory_order_relaxed);
+      std::lock_guard lock(mutex);
+      ++names_per_channel[payload["channel"].get<std::string>()];
+    } else if (record.event_json == "\"irc-status\"" && payload["connected"] == true) {
+      registered.store(true);
+    } else if (record.event_json == "\"irc-diagnostic\"" || record.event_json == "\"irc-status\"") {
+      // A run that stalls says why.
+      std::fprintf(stderr, "%.*s %.*s\n", static_cast<int>(record.event_json.size()), record.event_json.data(),
+                   static_cast<int>(record.payload.size()), record.payload.data());
+    }
+  }
+
+  velmo::EventBuffer buffer_;
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+  bool done_ = false;
+  std::thread reader_;
 };
+
+// Resident memory of this process, in kB.
+long resident_kb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
 
 // Listens on loopback; for one client, reads the registration, welcomes it and
 // then writes `flood` as fast as the socket takes it.
@@ -142,6 +212,10 @@ struct EngineRun {
   double seconds = 0;
   std::uint64_t names_events = 0;
   std::size_t channels = 0;
+  std::uint64_t batches = 0;
+  std::size_t largest_batch = 0;
+  long rss_before_kb = 0;
+  long rss_after_kb = 0;
 };
 
 // The whole engine: connect_irc through the command table, a real session.
@@ -165,6 +239,8 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   while (!sink.registered.load() || sink.messages.load() == 0) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(300ms);
   const std::uint64_t base = sink.messages.load();
+  const std::uint64_t batches_before = sink.batches.load();
+  const long rss_before = resident_kb();
   const auto start = Clock::now();
   go.set_value();
   const std::uint64_t names_before = sink.names.load();
@@ -190,6 +266,10 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   run.seconds = std::chrono::duration<double>(end - start).count();
   run.lines_per_second = static_cast<double>(lines) / run.seconds;
   run.names_events = sink.names.load() - names_before;
+  run.batches = sink.batches.load() - batches_before;
+  run.largest_batch = sink.largest_batch.load();
+  run.rss_before_kb = rss_before;
+  run.rss_after_kb = resident_kb();
   std::lock_guard lock(sink.mutex);
   run.channels = sink.names_per_channel.size();
   return run;
@@ -213,6 +293,10 @@ int main(int argc, char** argv) {
   std::printf("  engine (socket, session, dispatch, JSON events): %12.0f lines/s\n", engine.lines_per_second);
   std::printf("  null reader (socket read and line split only):   %12.0f lines/s\n", null_rate);
   std::printf("  engine / null reader:                            %12.3f\n", engine.lines_per_second / null_rate);
+  std::printf("  batches taken by the reader: %llu, largest %zu bytes (buffer bound %zu)\n",
+              static_cast<unsigned long long>(engine.batches), engine.largest_batch, velmo::EventBuffer::kDefaultLimit);
+  std::printf("  resident memory: %ld kB before the flood, %ld kB after (%+ld kB)\n", engine.rss_before_kb,
+              engine.rss_after_kb, engine.rss_after_kb - engine.rss_before_kb);
 
   // Churn: a 2000-member channel, then JOIN/PART/NICK/MODE as fast as the socket goes.
   std::string prelude;

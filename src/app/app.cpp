@@ -20,6 +20,8 @@ App::App(EventSink& events, Desktop desktop)
 }
 
 App::~App() {
+  // A thread that waits for room in the sink must not hold up the runtime's end.
+  events_.close();
   runtime_.stop();
   // The connection's channels belong to the runtime's services: release them
   // while those still exist.

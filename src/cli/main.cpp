@@ -7,6 +7,7 @@
 // End of input disconnects and ends the process.
 
 #include "app/app.hpp"
+#include "core/event_buffer.hpp"
 #include "core/strict_json.hpp"
 #include "irc/quit_slot.hpp"
 
@@ -32,32 +33,74 @@ bool is_window_command(std::string_view name) {
   return false;
 }
 
+// Standard output, fed from the event buffer by a thread of its own: events and
+// answers leave in the order they happened, each as one line. While output
+// blocks (a reader that does not keep up), the buffer fills and the connection
+// stops reading from its server.
 class Output {
  public:
-  void line(const velmo::Json& value) {
-    const std::string text = velmo::dump_json(value);
-    std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+  Output() : writer_([this] { write_until_done(); }) {
+    events_.set_wake([this] {
+      {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+      }
+      wake_.notify_one();
+    });
+  }
+  ~Output() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
   }
 
+  velmo::EventSink& events() { return events_; }
+  void line(const velmo::Json& value) { events_.push_line(velmo::dump_json(value)); }
+
  private:
+  void write_until_done() {
+    velmo::EventBuffer::Batch batch;
+    std::string out;
+    while (true) {
+      bool last;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return woken_ || done_; });
+        woken_ = false;
+        last = done_;
+      }
+      // Taken once more after the wake-up flag is cleared: a record that arrived
+      // meanwhile is in this batch or wakes the next round.
+      events_.take(batch);
+      if (batch.empty() && last) return;
+      out.clear();
+      for (const auto& record : batch.records) {
+        if (record.is_event) {
+          out += "{\"event\":";
+          out += record.event_json;
+          out += ",\"payload\":";
+          out += record.payload;
+          out += '}';
+        } else {
+          out += record.payload;
+        }
+        out += '\n';
+      }
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      std::fflush(stdout);
+      if (last) return;
+    }
+  }
+
+  velmo::EventBuffer events_;
   std::mutex mutex_;
-};
-
-class PrintingSink final : public velmo::EventSink {
- public:
-  explicit PrintingSink(Output& out) : out_(out) {}
-  void emit(const std::string& event, velmo::Json payload) override {
-    velmo::Json line = velmo::Json::object();
-    line["event"] = event;
-    line["payload"] = std::move(payload);
-    out_.line(line);
-  }
-
- private:
-  Output& out_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+  bool done_ = false;
+  std::thread writer_;
 };
 
 // Counts commands that have not answered yet.
@@ -99,8 +142,7 @@ velmo::Json answer(const velmo::Json& id, const velmo::Outcome& outcome) {
 
 int main() {
   Output out;
-  PrintingSink sink(out);
-  velmo::app::App app(sink, velmo::app::Desktop::real());
+  velmo::app::App app(out.events(), velmo::app::Desktop::real());
   Pending pending;
 
   std::string text;

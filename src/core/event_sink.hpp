@@ -3,6 +3,7 @@
 #include "core/json.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -13,6 +14,13 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void emit(const std::string& event, Json payload) = 0;
+  // An event whose payload is already JSON text (the most frequent events are
+  // written straight to text). A sink that keeps text takes it as it is.
+  virtual void emit_json(std::string_view event, std::string_view payload_json) {
+    emit(std::string(event), Json::parse(payload_json));
+  }
+  // The reader is going away: nothing may wait for it any longer.
+  virtual void close() {}
 };
 
 }  // namespace velmo

@@ -1,5 +1,7 @@
 #include "irc/events.hpp"
 
+#include "core/json_writer.hpp"
+
 #include <ctime>
 
 namespace velmo::irc {
@@ -102,19 +104,22 @@ std::int64_t to_millis(WallClock::time_point when) {
 void EventEmitter::message(std::string_view channel, std::optional<std::string_view> nick, std::string_view text,
                            std::string_view type, std::int64_t now_millis, std::optional<std::int64_t> ts,
                            std::optional<std::string_view> msgid) {
-  Json payload = Json::object();
-  payload["connection_id"] = id_;
-  payload["channel"] = channel;
+  if (silenced_.load(std::memory_order_relaxed)) return;
+  // The most frequent event, written straight to text: no tree is built.
+  thread_local std::string payload;
+  payload.clear();
+  JsonWriter out(payload);
+  out.begin_object().key("connection_id").number(static_cast<std::int64_t>(id_)).key("channel").string(channel);
+  out.key("nick");
   if (nick)
-    payload["nick"] = *nick;
+    out.string(*nick);
   else
-    payload["nick"] = nullptr;
-  payload["text"] = text;
-  payload["time"] = local_hour_minute(ts ? *ts : now_millis);
-  payload["type"] = type;
-  if (ts) payload["ts"] = *ts;
-  if (msgid) payload["msgid"] = *msgid;
-  emit("irc-message", std::move(payload));
+    out.null();
+  out.key("text").string(text).key("time").string(local_hour_minute(ts ? *ts : now_millis)).key("type").string(type);
+  if (ts) out.key("ts").number(*ts);
+  if (msgid) out.key("msgid").string(*msgid);
+  out.end_object();
+  sink_.emit_json("irc-message", payload);
 }
 
 void EventEmitter::announce(std::string_view channel, std::string_view text, std::int64_t now_millis) {

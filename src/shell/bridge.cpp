@@ -51,8 +51,11 @@ std::string bridge_user_script() {
   };
   const deliver = (batchText) => {
     for (const [event, payload] of JSON.parse(batchText)) {
-      for (const handler of [...(listeners.get(event) ?? [])]) {
-        try { handler({ event, payload }); } catch (error) { console.error(error); }
+      const handlers = listeners.get(event);
+      if (!handlers) continue;
+      const message = { event, payload };
+      for (const handler of handlers) {
+        try { handler(message); } catch (error) { console.error(error); }
       }
     }
   };
@@ -63,13 +66,22 @@ window.__VELMO_PLATFORM__ = "linux";
 )JS";
 }
 
+PageBridge::PageBridge() : buffer_([this] { schedule_flush(); }) {}
+
 PageBridge::~PageBridge() {
+  buffer_.close();
   std::lock_guard lock(mutex_);
   if (flush_source_ != 0) g_source_remove(flush_source_);
+  // A delivery still under way reports to nobody.
+  g_cancellable_cancel(cancellable_);
+  g_object_unref(cancellable_);
 }
 
 void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, app::App& app) {
-  view_ = view;
+  {
+    std::lock_guard lock(mutex_);
+    view_ = view;
+  }
   app_ = &app;
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
   g_signal_connect(content, "script-message-with-reply-received::velmo", G_CALLBACK(on_message), this);
@@ -77,6 +89,8 @@ void PageBridge::attach(WebKitWebView* view, WebKitUserContentManager* content, 
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  // Events from before the view existed are waiting.
+  if (buffer_.pending_bytes() > 0) schedule_flush();
 }
 
 gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -108,33 +122,57 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   return TRUE;
 }
 
-void PageBridge::emit(const std::string& event, Json payload) {
+void PageBridge::emit(const std::string& event, Json payload) { buffer_.emit(event, std::move(payload)); }
+
+void PageBridge::emit_json(std::string_view event, std::string_view payload_json) {
+  buffer_.emit_json(event, payload_json);
+}
+
+void PageBridge::close() { buffer_.close(); }
+
+void PageBridge::schedule_flush() {
   std::lock_guard lock(mutex_);
-  pending_.emplace_back(event, std::move(payload));
-  if (flush_source_ != 0 || !view_) return;
+  // One batch at a time: the next is taken once the page has the last one, so
+  // a page that falls behind holds the events back in the bounded buffer.
+  if (flush_source_ != 0 || delivering_ || !view_) return;
   flush_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, flush, this, nullptr);
 }
 
 gboolean PageBridge::flush(gpointer self) {
   auto* bridge = static_cast<PageBridge*>(self);
-  std::vector<std::pair<std::string, Json>> batch;
   {
     std::lock_guard lock(bridge->mutex_);
-    batch.swap(bridge->pending_);
     bridge->flush_source_ = 0;
   }
-  if (batch.empty()) return G_SOURCE_REMOVE;
-  Json array = Json::array();
-  for (auto& [event, payload] : batch) array.push_back(Json::array({event, std::move(payload)}));
-  const std::string text = dump_json(array);
-
+  bridge->buffer_.take(bridge->batch_);
+  if (bridge->batch_.text.empty()) return G_SOURCE_REMOVE;
+  {
+    std::lock_guard lock(bridge->mutex_);
+    bridge->delivering_ = true;
+  }
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "batch", "s", text.c_str());
+  g_variant_dict_insert(&arguments, "batch", "s", bridge->batch_.text.c_str());
   webkit_web_view_call_async_javascript_function(bridge->view_, "window.__velmoDeliver?.(batch);", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr);
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, bridge->cancellable_,
+                                                 delivered, bridge);
   return G_SOURCE_REMOVE;
+}
+
+void PageBridge::delivered(GObject* view, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) g_error_free(error);
+  // Cancelled: the bridge is gone.
+  if (cancelled) return;
+  auto* bridge = static_cast<PageBridge*>(self);
+  {
+    std::lock_guard lock(bridge->mutex_);
+    bridge->delivering_ = false;
+  }
+  if (bridge->buffer_.pending_bytes() > 0) bridge->schedule_flush();
 }
 
 }  // namespace velmo::shell

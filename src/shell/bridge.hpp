@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "core/event_buffer.hpp"
 #include "core/event_sink.hpp"
 
 #include <webkit2/webkit2.h>
@@ -17,12 +18,12 @@ namespace velmo::shell {
 std::string bridge_user_script();
 
 // Carries commands from the page into the core and the core's events back.
-// Events are queued from any thread and handed to the page once per main-loop
-// turn, as one JSON text passed as a function argument: no script is ever built
-// from data.
+// Events become JSON text on the thread that emits them, wait in the bounded
+// event buffer, and reach the page as one batch per main-loop turn, passed as a
+// function argument: no script is ever built from data.
 class PageBridge final : public EventSink {
  public:
-  PageBridge() = default;
+  PageBridge();
   ~PageBridge() override;
 
   // Connects to the view's content manager; the core and the view must outlive
@@ -30,17 +31,24 @@ class PageBridge final : public EventSink {
   void attach(WebKitWebView* view, WebKitUserContentManager* content, app::App& app);
 
   void emit(const std::string& event, Json payload) override;
+  void emit_json(std::string_view event, std::string_view payload_json) override;
+  void close() override;
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   static gboolean flush(gpointer self);
+  static void delivered(GObject* view, GAsyncResult* result, gpointer self);
+  void schedule_flush();
 
   WebKitWebView* view_ = nullptr;
   app::App* app_ = nullptr;
   std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> pending_;
-  guint flush_source_ = 0;  // the scheduled flush, 0 when none
+  guint flush_source_ = 0;   // the scheduled flush, 0 when none
+  bool delivering_ = false;  // a batch is with the page
+  GCancellable* cancellable_ = g_cancellable_new();
+  EventBuffer::Batch batch_;  // the GTK thread's, reused from batch to batch
+  EventBuffer buffer_;
 };
 
 }  // namespace velmo::shell

@@ -1,0 +1,92 @@
+#include "core/event_buffer.hpp"
+
+#include "core/json_writer.hpp"
+
+namespace velmo {
+
+EventBuffer::EventBuffer(Wake wake, std::size_t limit_bytes) : wake_(std::move(wake)), limit_(limit_bytes) {}
+
+void EventBuffer::set_wake(Wake wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
+}
+
+void EventBuffer::emit(const std::string& event, Json payload) {
+  // Serialised here, on the emitting thread, before the lock is taken.
+  const std::string text = dump_json(payload);
+  emit_json(event, text);
+}
+
+void EventBuffer::emit_json(std::string_view event, std::string_view payload_json) {
+  Wake wake;
+  {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return closed_ || text_.size() < limit_; });
+    const bool was_empty = spans_.empty();
+    text_ += text_.empty() ? '[' : ',';
+    text_ += '[';
+    Span span{true, text_.size(), 0, 0, 0};
+    append_json_string(text_, event);
+    span.event_size = text_.size() - span.event_begin;
+    text_ += ',';
+    span.payload_begin = text_.size();
+    text_ += payload_json;
+    span.payload_size = payload_json.size();
+    text_ += ']';
+    spans_.push_back(span);
+    if (was_empty) wake = wake_;
+  }
+  if (wake) wake();
+}
+
+void EventBuffer::push_line(std::string_view line) {
+  Wake wake;
+  {
+    std::lock_guard lock(mutex_);
+    const bool was_empty = spans_.empty();
+    spans_.push_back({false, 0, 0, lines_.size(), line.size()});
+    lines_ += line;
+    if (was_empty) wake = wake_;
+  }
+  if (wake) wake();
+}
+
+void EventBuffer::take(Batch& out) {
+  out.records.clear();
+  out.lines.clear();
+  out.text.clear();
+  {
+    std::lock_guard lock(mutex_);
+    if (spans_.empty()) return;
+    if (!text_.empty()) text_ += ']';
+    out.text.swap(text_);
+    out.lines.swap(lines_);
+    text_.clear();
+    lines_.clear();
+    out.records.reserve(spans_.size());
+    for (const Span& span : spans_) {
+      if (span.is_event)
+        out.records.push_back({true, std::string_view(out.text).substr(span.event_begin, span.event_size),
+                               std::string_view(out.text).substr(span.payload_begin, span.payload_size)});
+      else
+        out.records.push_back({false, {}, std::string_view(out.lines).substr(span.payload_begin, span.payload_size)});
+    }
+    spans_.clear();
+  }
+  room_.notify_all();
+}
+
+std::size_t EventBuffer::pending_bytes() {
+  std::lock_guard lock(mutex_);
+  return text_.size() + lines_.size();
+}
+
+void EventBuffer::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  room_.notify_all();
+}
+
+}  // namespace velmo
