@@ -3,7 +3,9 @@
 # make install: the same, then install it into PREFIX (default ~/.local)
 # make installer: the same, then build the installer file (signed with SIGNING_KEY when given)
 # make test:  set up, build the loopback test configuration into build-test/, run every test
-# make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it
+# make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it,
+#             then the page's ingest and render benchmark
+# make bench-peers: the headless host beside other IRC clients on the shared peer harness
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
 # make test-asan: set up, build the core and its tests with AddressSanitizer and
 #             UndefinedBehaviorSanitizer into build-asan/ and run them (the window tests aside)
@@ -12,7 +14,7 @@ PREFIX ?= $(HOME)/.local
 SIGNING_KEY ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run install installer test test-asan fuzz bench format clean
+.PHONY: setup build run install installer test test-asan fuzz bench bench-peers format clean
 
 setup:
 	scripts/setup
@@ -60,6 +62,14 @@ bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
 	cmake --build build-bench -j$(JOBS) --target bench_irc_engine
 	./build-bench/bench/bench_irc_engine
+	node bench/page/chat-bench.mjs
+
+# The headless host beside HexChat, irssi and WeeChat on the shared peer harness's
+# floods (installs the peers; takes several minutes).
+bench-peers: setup
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
+	cmake --build build-bench -j$(JOBS) --target velmo-core-cli
+	bench/peers.sh build-bench
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
