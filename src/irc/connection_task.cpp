@@ -167,7 +167,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   settings.channel_list = trim_unicode(in_.config.channel);
   for (const auto& [channel, key] : in_.config.channel_keys) settings.channel_keys[ascii_lower(channel)] = key;
   settings.password = in_.config.password;
-  SessionLogic logic(std::move(settings), app_, diagnostics_, events, in_.timing, SteadyClock::now());
+  SessionLogic logic(std::move(settings), app_.nickserv, diagnostics_, events, in_.timing, SteadyClock::now());
 
   std::string registration;
   for (const auto& line : logic.registration_lines()) append_wire_line(registration, line);
@@ -336,9 +336,6 @@ void ConnectionTask::end_of_connection() {
   const auto own = app_.take_connection_if(in_.id);
   if (!own) return;  // replaced or already ended: nothing to clear or report
   if (own->outbound) own->outbound->close();
-  app_.members.with([](auto& members) { members.clear(); });
-  app_.away.with([](auto& away) { away.clear(); });
-  app_.hosts.with([](auto& hosts) { hosts.clear(); });
   diagnostics_.record("Getrennt", "Verbindung beendet.", false);
   EventEmitter events(sink_, in_.id, silenced_);
   events.status(false, false, last_nick_, host_text_);
@@ -367,14 +364,10 @@ asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, Ap
     co_await old->task->wait_end();
     if (old->outbound) old->outbound->close();
   }
-  app.members.with([](auto& v) { v.clear(); });
-  app.away.with([](auto& v) { v.clear(); });
-  app.hosts.with([](auto& v) { v.clear(); });
-  app.changed_channels.with([](auto& v) { v.clear(); });
   app.set_current_connection_id(id);
   std::map<std::string, std::string> passwords;
   for (const auto& [nick, password] : config.nickserv_passwords) passwords[ascii_lower(nick)] = password;
-  app.nickserv.with([&](auto& map) { map.swap(passwords); });
+  app.nickserv.replace(std::move(passwords));
 
   auto handle = std::make_shared<ConnectionHandle>();
   handle->outbound = outbound;

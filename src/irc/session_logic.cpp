@@ -5,10 +5,11 @@
 
 namespace velmo::irc {
 
-SessionLogic::SessionLogic(SessionSettings settings, AppState& app, connection::Diagnostics& diagnostics,
-                           EventEmitter& events, const Timing& timing, Instant now)
+SessionLogic::SessionLogic(SessionSettings settings, const NickservPasswords& passwords,
+                           connection::Diagnostics& diagnostics, EventEmitter& events, const Timing& timing,
+                           Instant now)
     : settings_(std::move(settings)),
-      app_(app),
+      passwords_(passwords),
       diagnostics_(diagnostics),
       events_(events),
       timing_(timing),
@@ -107,9 +108,7 @@ void SessionLogic::on_line(std::string_view raw, Instant now, std::int64_t wall)
 
 bool SessionLogic::is_own(std::string_view nick) const { return equals_ascii_nocase(nick, nick_); }
 
-void SessionLogic::mark_changed(std::string_view channel) {
-  app_.changed_channels.with([&](auto& set) { set.emplace(channel); });
-}
+void SessionLogic::mark_changed(std::string_view channel) { changed_channels_.emplace(channel); }
 
 void SessionLogic::dispatch(const IrcLine& line, Instant now, std::int64_t wall) {
   const std::string_view cmd = line.command;

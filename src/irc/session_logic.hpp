@@ -1,9 +1,9 @@
 #pragma once
 
 #include "connection/diagnostics.hpp"
-#include "irc/app_state.hpp"
 #include "irc/events.hpp"
 #include "irc/line_codec.hpp"
+#include "irc/nickserv_passwords.hpp"
 #include "irc/timing.hpp"
 #include "irc/token_bucket.hpp"
 
@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace velmo::irc {
+
+// channel name as the server spelled it → nick → membership prefix ("" or one character)
+using ChannelMembers = std::map<std::string, std::map<std::string, std::string>>;
 
 // What the session needs of the connection settings, already cleaned up.
 struct SessionSettings {
@@ -41,8 +44,9 @@ struct Outgoing {
 };
 
 // The IRC session as plain logic over plain data: registration, dispatch of every
-// received line into state changes and events, the queues, the buckets, the
-// ticks and the deadlines. It never touches a socket; the connection task feeds it
+// received line into state changes and events, the member lists, the queues, the
+// buckets, the ticks and the deadlines. It never touches a socket or a lock; the
+// connection task feeds it
 // lines and clock readings and writes out whatever it leaves in the outbox.
 class SessionLogic {
  public:
@@ -50,8 +54,8 @@ class SessionLogic {
   static constexpr std::size_t kProtocolQueueCapacity = 200;
   static constexpr std::size_t kGeneralQueueCapacity = 200;
 
-  SessionLogic(SessionSettings settings, AppState& app, connection::Diagnostics& diagnostics, EventEmitter& events,
-               const Timing& timing, Instant now);
+  SessionLogic(SessionSettings settings, const NickservPasswords& passwords, connection::Diagnostics& diagnostics,
+               EventEmitter& events, const Timing& timing, Instant now);
 
   // The registration lines, in order; their command words go to the protocol log.
   std::vector<std::string> registration_lines();
@@ -82,6 +86,9 @@ class SessionLogic {
   bool registered() const { return registered_; }
   const std::string& nick() const { return nick_; }
   const std::string& host_text() const { return settings_.host_text; }
+  const ChannelMembers& members() const { return members_; }
+  const std::set<std::string>& away() const { return away_; }                 // lower-case nicks
+  const std::map<std::string, std::string>& hosts() const { return hosts_; }  // lower-case nick → host
 
  private:
   void dispatch(const IrcLine& line, Instant now, std::int64_t wall);
@@ -124,7 +131,7 @@ class SessionLogic {
   void drop_host_if_gone(std::string_view nick);
 
   SessionSettings settings_;
-  AppState& app_;
+  const NickservPasswords& passwords_;
   connection::Diagnostics& diagnostics_;
   EventEmitter& events_;
   const Timing& timing_;
@@ -150,6 +157,11 @@ class SessionLogic {
   std::string param_modes_ = "k";
   std::string set_param_modes_ = "l";
   std::string flag_modes_ = "imnpst";
+
+  ChannelMembers members_;
+  std::set<std::string> away_;
+  std::map<std::string, std::string> hosts_;
+  std::set<std::string, std::less<>> changed_channels_;  // their lists go out at the next member tick
 
   std::set<std::string, std::less<>> names_in_progress_;
   std::set<std::string, std::less<>> who_pending_;
