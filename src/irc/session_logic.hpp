@@ -43,11 +43,18 @@ struct Outgoing {
   WriteKind kind = WriteKind::queued;
 };
 
+// A run of outbox lines as they go on the wire together.
+struct WriteBatch {
+  std::string bytes;
+  bool quit = false;       // ends with the quit line
+  bool page_pong = false;  // holds a PONG from the page
+};
+
 // The IRC session as plain logic over plain data: registration, dispatch of every
 // received line into state changes and events, the member lists, the queues, the
-// buckets, the ticks and the deadlines. It never touches a socket or a lock; the
-// connection task feeds it
-// lines and clock readings and writes out whatever it leaves in the outbox.
+// buckets, the ticks and the deadlines. It never touches a socket, a lock or a
+// clock of its own; the connection task feeds it lines and clock readings, writes
+// out whatever it leaves in the outbox and wakes it at next_wake().
 class SessionLogic {
  public:
   using Instant = std::chrono::steady_clock::time_point;
@@ -62,11 +69,20 @@ class SessionLogic {
   // Registration lines are out: the deadlines and ticks count from now.
   void start(Instant now);
 
+  // The earliest reading of the passed clock at which on_timer has work to do.
+  Instant next_wake() const;
+  // Does whatever is due at `now`: the deadline, the send queue, the batched
+  // member lists, the keepalive PING and the WHO refresh.
+  void on_timer(Instant now, std::int64_t wall_millis);
+
   // One received line (as read, LF included, any bytes).
   void on_line(std::string_view raw, Instant now, std::int64_t wall_millis);
   // One line from the page's outbound channel.
   void on_page_line(std::string line);
   bool send_tick_enabled() const;
+
+  // The single steps on_timer takes when their time has come; tests call them
+  // directly to look at one step at a time.
   void on_send_tick(Instant now);
   void on_member_tick();
   void on_keepalive(Instant now, std::int64_t wall_millis);
@@ -76,6 +92,13 @@ class SessionLogic {
   void on_deadline(std::int64_t wall_millis);
   // The quit line replaces everything still waiting.
   void on_quit(std::string line);
+
+  // Moves the outbox, up to and including a quit line, into one batch for the wire;
+  // false when the outbox is empty.
+  bool take_batch(WriteBatch& batch);
+  // The batch taken last went out, or failed with `error` (empty on success). The
+  // session ends after the quit line, written or not, and on any failed write.
+  void on_written(const WriteBatch& batch, std::string_view error);
 
   bool push_protocol(std::string line);
   bool general_queue_full() const { return general_.size() >= kGeneralQueueCapacity; }
@@ -122,6 +145,8 @@ class SessionLogic {
   void on_who_reply(const IrcLine& line);
   void on_who_end(const IrcLine& line);
 
+  // The member tick's next grid point: next_member_ while still ahead of `now`, else the first one after it.
+  Instant next_member_tick_after(Instant now) const;
   void write_direct(std::string line) { outbox_.push_back({std::move(line), WriteKind::queued}); }
   void mark_changed(std::string_view channel);
   bool is_own(std::string_view nick) const;
@@ -143,6 +168,10 @@ class SessionLogic {
   Instant session_start_;
   Instant last_receive_;
   Instant now_;  // the clock reading of the line being dispatched
+  Instant next_send_;
+  Instant next_member_;  // on a fixed grid from the start, so batches keep their rhythm
+  Instant next_keepalive_;
+  Instant next_who_;
   std::map<std::string, int> identify_attempts_;
 
   std::deque<std::string> general_;

@@ -76,6 +76,12 @@ struct SessionHarness {
     return look(copy);
   }
 
+  // Moves the passed clock on by `step` and lets the logic do whatever came due.
+  void advance(std::chrono::milliseconds step) {
+    now += step;
+    logic.on_timer(now, kWall);
+  }
+
   std::vector<std::string> diagnostic_texts() const {
     std::vector<std::string> out;
     for (const auto& d : sink.payloads("irc-diagnostic")) out.push_back(d["message"].get<std::string>());
