@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckingSink sink;
   connection::Diagnostics diagnostics{sink};
-  irc::AppState app;
-  app.nickserv.with([](auto& map) { map["me"] = "geheim"; });
+  irc::NickservPasswords passwords;
+  passwords.replace({{"me", "geheim"}});
   std::atomic<bool> silenced{false};
   irc::EventEmitter events{sink, 1, silenced};
   irc::Timing timing;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.nick = "me";
   settings.host_text = "irc.example:6697";
   settings.channel_list = "#c,#d";
-  irc::SessionLogic logic(settings, app, diagnostics, events, timing, now);
+  irc::SessionLogic logic(settings, passwords, diagnostics, events, timing, now);
   logic.start(now);
   if (registered) logic.on_line(":irc.example 001 me :Welcome\r\n", now, kWall);
   check_outbox(logic);
@@ -77,14 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   logic.on_keepalive(now, kWall);
   check_outbox(logic);
 
-  app.members.with([](irc::ChannelMembers& members) {
-    for (const auto& [channel, nicks] : members) {
-      require(!channel.empty(), "no channel without a name");
-      for (const auto& [nick, prefix] : nicks) {
-        require(!nick.empty(), "no member without a nick");
-        require(prefix.size() <= 1, "a member has at most one prefix symbol");
-      }
+  for (const auto& [channel, nicks] : logic.members()) {
+    require(!channel.empty(), "no channel without a name");
+    for (const auto& [nick, prefix] : nicks) {
+      require(!nick.empty(), "no member without a nick");
+      require(prefix.size() <= 1, "a member has at most one prefix symbol");
     }
-  });
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "irc/nickserv_passwords.hpp"
 #include "irc/timing.hpp"
 
 #include <asio/any_io_executor.hpp>
@@ -8,32 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace velmo::irc {
 
 class QuitSlot;
 class ConnectionTask;
-
-// A value that is only reached under its own lock, held for one short update.
-template <class T>
-class Guarded {
- public:
-  template <class F>
-  decltype(auto) with(F&& f) {
-    std::lock_guard lock(mutex_);
-    return f(value_);
-  }
-
- private:
-  std::mutex mutex_;
-  T value_;
-};
 
 using OutboundChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::string)>;
 inline constexpr std::size_t kOutboundCapacity = 100;
@@ -46,11 +29,10 @@ struct ConnectionHandle {
   std::uint64_t id = 0;
 };
 
-// channel name as the server spelled it → nick → membership prefix ("" or one character)
-using ChannelMembers = std::map<std::string, std::map<std::string, std::string>>;
-
-// The process-wide IRC state. Each member sits behind its own lock, held briefly
-// and never across network input or output.
+// What other threads need of the IRC engine: the slot of the running connection,
+// its id and the NickServ passwords. Everything only the session uses lives in the
+// session itself. Each member sits behind its own lock, held briefly and never
+// across network input or output.
 class AppState {
  public:
   // For the window's close handler: hands `line` to the current connection if the
@@ -71,11 +53,7 @@ class AppState {
   std::uint64_t current_connection_id() const { return current_id_.load(); }
   void set_current_connection_id(std::uint64_t id) { current_id_.store(id); }
 
-  Guarded<ChannelMembers> members;
-  Guarded<std::set<std::string>> away;                   // lower-case nicks
-  Guarded<std::map<std::string, std::string>> hosts;     // lower-case nick → host
-  Guarded<std::map<std::string, std::string>> nickserv;  // lower-case nick → password
-  Guarded<std::set<std::string>> changed_channels;
+  NickservPasswords nickserv;
 
   // Serialises connect_irc calls: held from taking the new id until the new task runs.
   asio::awaitable<void> lock_connect();

@@ -95,7 +95,7 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
   table.add("set_nickserv_passwords", [deps](Args& args) -> Job {
     auto passwords = lower_keys(args.string_map("passwords"));
     return [deps, passwords = std::move(passwords)]() mutable -> asio::awaitable<Outcome> {
-      deps.state.nickserv.with([&](auto& map) { map.swap(passwords); });
+      deps.state.nickserv.replace(std::move(passwords));
       co_return Outcome::ok();
     };
   });

@@ -31,24 +31,26 @@ std::int64_t wall_now() { return to_millis(WallClock::now()); }
 
 }  // namespace
 
-// What the session's cooperating loops share. They all run on the task's strand,
-// so none of this needs a lock.
+// What the session's four loops share. They all run on the task's strand, so none
+// of this needs a lock.
 struct SessionRun {
   SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, connection::ByteStream& stream)
-      : logic(logic), stream(stream), writer_wake(ex), sender_wake(ex), room_wake(ex), reader_wake(ex) {}
+      : logic(logic), stream(stream), timer(ex), writer_wake(ex), room_wake(ex), reader_wake(ex) {}
 
   SessionLogic& logic;
   connection::ByteStream& stream;
+  asio::steady_timer timer;        // the session's one clock: armed at the logic's next wake-up
   asio::steady_timer writer_wake;  // a timer that never fires on its own: cancel() wakes its waiter
-  asio::steady_timer sender_wake;
   asio::steady_timer room_wake;
   asio::steady_timer reader_wake;
   bool writing = false;  // a batch is on its way out
 
-  void wake_all() {
+  // After the logic took input: wakes whoever now has work, and re-arms the timer
+  // when the logic wants to be woken earlier than it is armed for.
+  void wake() {
     if (!logic.outbox().empty()) writer_wake.cancel();
-    if (logic.send_tick_enabled()) sender_wake.cancel();
     if (!logic.general_queue_full()) room_wake.cancel();
+    if (logic.next_wake() < timer.expiry()) timer.cancel();
   }
 };
 
@@ -167,7 +169,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   settings.channel_list = trim_unicode(in_.config.channel);
   for (const auto& [channel, key] : in_.config.channel_keys) settings.channel_keys[ascii_lower(channel)] = key;
   settings.password = in_.config.password;
-  SessionLogic logic(std::move(settings), app_, diagnostics_, events, in_.timing, SteadyClock::now());
+  SessionLogic logic(std::move(settings), app_.nickserv, diagnostics_, events, in_.timing, SteadyClock::now());
 
   std::string registration;
   for (const auto& line : logic.registration_lines()) append_wire_line(registration, line);
@@ -183,8 +185,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   for (auto& line : kept) logic.on_page_line(std::move(line));
 
   SessionRun s(strand_, logic, *stream);
-  co_await (read_loop(s) || write_loop(s) || quit_loop(s) || outbound_loop(s) || send_loop(s) || member_loop(s) ||
-            deadline_loop(s) || keepalive_loop(s) || who_loop(s));
+  co_await (read_loop(s) || write_loop(s) || inbox_loop(s) || timer_loop(s));
   last_nick_ = logic.nick();
   stream->close();
 }
@@ -213,7 +214,7 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
     const std::int64_t wall = wall_now();
     const bool fits = splitter.feed(std::string_view(buffer.data(), n),
                                     [&](std::string_view line) { s.logic.on_line(line, now, wall); });
-    s.wake_all();
+    s.wake();
     if (!fits) {
       diagnostics_.record("IRC", "Lesefehler: IRC line exceeds byte limit", true);
       co_return;
@@ -222,113 +223,58 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
 }
 
 asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
-  std::string batch;
+  WriteBatch batch;
   while (true) {
-    while (s.logic.outbox().empty()) {
+    while (!s.logic.take_batch(batch)) {
       const bool going_on = co_await wait_for_wake(s.writer_wake);
       if (!going_on) co_return;
     }
-    batch.clear();
-    bool quit = false, page_pong = false;
-    auto& outbox = s.logic.outbox();
-    while (!outbox.empty() && !quit) {
-      Outgoing next = std::move(outbox.front());
-      outbox.pop_front();
-      append_wire_line(batch, next.line);
-      quit = next.kind == WriteKind::quit;
-      page_pong |= next.kind == WriteKind::page_pong;
-    }
     s.writing = true;
-    auto written = co_await (s.stream.write_all(asio::buffer(batch)) || sleep_for(in_.timing.write_limit));
+    auto written = co_await (s.stream.write_all(asio::buffer(batch.bytes)) || sleep_for(in_.timing.write_limit));
     s.writing = false;
     s.reader_wake.cancel();
     const bool timed_out = written.index() == 1;
     const asio::error_code error = timed_out ? asio::error::timed_out : std::get<0>(written);
-    if (quit) co_return;  // the session ends after the quit line, written or not
+    // A write cut short because the session ended elsewhere is no write failure;
+    // the quit line ends the session either way.
     const bool over = co_await called_off();
-    if (over) co_return;  // ended elsewhere: not a write failure
-    if (error) {
-      if (page_pong)
-        diagnostics_.record(
-            "IRC", "Schreibfehler: " + (timed_out ? std::string("IRC write timed out") : error.message()), true);
-      co_return;
-    }
+    if (over && !batch.quit) co_return;
+    s.logic.on_written(batch, !error ? std::string() : timed_out ? "IRC write timed out" : error.message());
+    if (s.logic.ended()) co_return;
   }
 }
 
-asio::awaitable<void> ConnectionTask::quit_loop(SessionRun& s) {
-  co_await in_.quit->wait();
-  s.logic.on_quit(in_.quit->take());
-  s.writer_wake.cancel();
-  // The writer ends the session once the quit line is out.
-  asio::steady_timer forever(strand_, SteadyClock::time_point::max());
-  co_await forever.async_wait(asio::use_awaitable);
-}
-
-asio::awaitable<void> ConnectionTask::outbound_loop(SessionRun& s) {
+asio::awaitable<void> ConnectionTask::inbox_loop(SessionRun& s) {
   while (true) {
     while (s.logic.general_queue_full()) {
       const bool going_on = co_await wait_for_wake(s.room_wake);
       if (!going_on) co_return;
     }
-    auto [error, line] = co_await in_.outbound->async_receive(kUse);
+    // A page line lost to the race with the quit slot would have been dropped by
+    // the quit anyway; the slot itself keeps its signal when its wait loses.
+    auto woke = co_await (in_.quit->wait() || in_.outbound->async_receive(kUse));
+    if (woke.index() == 0) break;
+    auto [error, line] = std::get<1>(std::move(woke));
     if (error) co_return;  // every sender is gone
     s.logic.on_page_line(std::move(line));
-    s.wake_all();
+    s.wake();
   }
+  s.logic.on_quit(in_.quit->take());
+  s.wake();
+  // The writer ends the session once the quit line is out; nothing comes in meanwhile.
+  asio::steady_timer forever(strand_, SteadyClock::time_point::max());
+  co_await forever.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<void> ConnectionTask::send_loop(SessionRun& s) {
-  while (true) {
-    if (!s.logic.send_tick_enabled()) {
-      const bool woken = co_await wait_for_wake(s.sender_wake);
-      if (!woken) co_return;
-      continue;
-    }
-    s.logic.on_send_tick(SteadyClock::now());
-    s.wake_all();
-    const bool slept = co_await sleep_for(in_.timing.send_tick);
-    if (!slept) co_return;
-  }
-}
-
-asio::awaitable<void> ConnectionTask::member_loop(SessionRun& s) {
-  while (true) {
-    const bool going_on = co_await sleep_for(in_.timing.member_tick);
-    if (!going_on) co_return;
-    s.logic.on_member_tick();
-  }
-}
-
-asio::awaitable<void> ConnectionTask::deadline_loop(SessionRun& s) {
-  asio::steady_timer timer(strand_);
-  while (true) {
-    timer.expires_at(s.logic.deadline());
-    co_await timer.async_wait(kUse);
+asio::awaitable<void> ConnectionTask::timer_loop(SessionRun& s) {
+  while (!s.logic.ended()) {
+    s.timer.expires_at(s.logic.next_wake());
+    co_await s.timer.async_wait(kUse);
     const bool over = co_await called_off();
     if (over) co_return;
-    if (SteadyClock::now() >= s.logic.deadline()) {
-      s.logic.on_deadline(wall_now());
-      co_return;
-    }
-  }
-}
-
-asio::awaitable<void> ConnectionTask::keepalive_loop(SessionRun& s) {
-  while (true) {
-    const bool going_on = co_await sleep_for(in_.timing.keepalive_tick);
-    if (!going_on) co_return;
-    s.logic.on_keepalive(SteadyClock::now(), wall_now());
-    s.wake_all();
-  }
-}
-
-asio::awaitable<void> ConnectionTask::who_loop(SessionRun& s) {
-  while (true) {
-    const bool going_on = co_await sleep_for(in_.timing.who_tick);
-    if (!going_on) co_return;
-    s.logic.on_who_tick();
-    s.wake_all();
+    // Woken early to re-arm, the logic finds nothing due yet.
+    s.logic.on_timer(SteadyClock::now(), wall_now());
+    s.wake();
   }
 }
 
@@ -336,9 +282,6 @@ void ConnectionTask::end_of_connection() {
   const auto own = app_.take_connection_if(in_.id);
   if (!own) return;  // replaced or already ended: nothing to clear or report
   if (own->outbound) own->outbound->close();
-  app_.members.with([](auto& members) { members.clear(); });
-  app_.away.with([](auto& away) { away.clear(); });
-  app_.hosts.with([](auto& hosts) { hosts.clear(); });
   diagnostics_.record("Getrennt", "Verbindung beendet.", false);
   EventEmitter events(sink_, in_.id, silenced_);
   events.status(false, false, last_nick_, host_text_);
@@ -367,14 +310,10 @@ asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, Ap
     co_await old->task->wait_end();
     if (old->outbound) old->outbound->close();
   }
-  app.members.with([](auto& v) { v.clear(); });
-  app.away.with([](auto& v) { v.clear(); });
-  app.hosts.with([](auto& v) { v.clear(); });
-  app.changed_channels.with([](auto& v) { v.clear(); });
   app.set_current_connection_id(id);
   std::map<std::string, std::string> passwords;
   for (const auto& [nick, password] : config.nickserv_passwords) passwords[ascii_lower(nick)] = password;
-  app.nickserv.with([&](auto& map) { map.swap(passwords); });
+  app.nickserv.replace(std::move(passwords));
 
   auto handle = std::make_shared<ConnectionHandle>();
   handle->outbound = outbound;

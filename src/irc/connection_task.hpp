@@ -54,15 +54,12 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
   asio::awaitable<void> run_session(std::unique_ptr<connection::ByteStream> stream, std::deque<std::string> kept);
   void end_of_connection();
 
+  // The session is these four, joined: socket in, socket out, the page's lines
+  // and the quit slot in, and the one timer that wakes the logic when it asks.
   asio::awaitable<void> read_loop(SessionRun& s);
   asio::awaitable<void> write_loop(SessionRun& s);
-  asio::awaitable<void> quit_loop(SessionRun& s);
-  asio::awaitable<void> outbound_loop(SessionRun& s);
-  asio::awaitable<void> send_loop(SessionRun& s);
-  asio::awaitable<void> member_loop(SessionRun& s);
-  asio::awaitable<void> deadline_loop(SessionRun& s);
-  asio::awaitable<void> keepalive_loop(SessionRun& s);
-  asio::awaitable<void> who_loop(SessionRun& s);
+  asio::awaitable<void> inbox_loop(SessionRun& s);
+  asio::awaitable<void> timer_loop(SessionRun& s);
 
   asio::strand<asio::io_context::executor_type> strand_;
   Inputs in_;

@@ -25,16 +25,13 @@ int SessionLogic::prefix_rank(std::string_view prefix) const {
 
 void SessionLogic::drop_hosts_not_in_channels() {
   std::set<std::string> present;
-  app_.members.with([&](ChannelMembers& members) {
-    for (const auto& [channel, nicks] : members)
-      for (const auto& [nick, prefix] : nicks) present.insert(ascii_lower(nick));
-  });
-  app_.hosts.with([&](auto& hosts) { std::erase_if(hosts, [&](const auto& e) { return !present.count(e.first); }); });
+  for (const auto& [channel, nicks] : members_)
+    for (const auto& [nick, prefix] : nicks) present.insert(ascii_lower(nick));
+  std::erase_if(hosts_, [&](const auto& e) { return !present.count(e.first); });
 }
 
 void SessionLogic::drop_host_if_gone(std::string_view nick) {
-  const bool present = app_.members.with([&](ChannelMembers& members) { return in_any_channel(members, nick); });
-  if (!present) app_.hosts.with([&](auto& hosts) { hosts.erase(ascii_lower(nick)); });
+  if (!in_any_channel(members_, nick)) hosts_.erase(ascii_lower(nick));
 }
 
 void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
@@ -44,15 +41,12 @@ void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
   // A nameless member could never leave again and would be asked for with an empty WHO.
   if (nick.empty()) return;
   const bool own = is_own(nick);
-  app_.members.with([&](ChannelMembers& members) {
-    auto& entry = members[channel];
-    if (own) entry.clear();
-    entry[nick] = "";
-  });
+  auto& entry = members_[channel];
+  if (own) entry.clear();
+  entry[nick] = "";
   if (own) events_.joined(channel);
   events_.system(channel, "→ " + nick + " hat " + channel + " betreten.", wall);
-  if (!own && !line.source_host().empty())
-    app_.hosts.with([&](auto& hosts) { hosts[ascii_lower(nick)] = std::string(line.source_host()); });
+  if (!own && !line.source_host().empty()) hosts_[ascii_lower(nick)] = std::string(line.source_host());
   mark_changed(channel);
 }
 
@@ -61,14 +55,12 @@ void SessionLogic::on_part(const IrcLine& line, std::int64_t wall) {
   if (channel.empty()) return;
   const std::string nick(line.source_nick());
   if (is_own(nick)) {
-    app_.members.with([&](ChannelMembers& members) { members.erase(channel); });
+    members_.erase(channel);
     events_.parted(channel);
     drop_hosts_not_in_channels();
     return;
   }
-  app_.members.with([&](ChannelMembers& members) {
-    if (const auto it = members.find(channel); it != members.end()) it->second.erase(nick);
-  });
+  if (const auto it = members_.find(channel); it != members_.end()) it->second.erase(nick);
   events_.system(channel, "← " + nick + " hat " + channel + " verlassen.", wall);
   drop_host_if_gone(nick);
   mark_changed(channel);
@@ -78,13 +70,11 @@ void SessionLogic::on_quit_of(const IrcLine& line, std::int64_t wall) {
   const std::string nick(line.source_nick());
   const std::string lower = ascii_lower(nick);
   const std::string_view reason = line.last();
-  app_.away.with([&](auto& away) { away.erase(lower); });
-  app_.hosts.with([&](auto& hosts) { hosts.erase(lower); });
+  away_.erase(lower);
+  hosts_.erase(lower);
   std::vector<std::string> channels;
-  app_.members.with([&](ChannelMembers& members) {
-    for (auto& [channel, nicks] : members)
-      if (nicks.erase(nick)) channels.push_back(channel);
-  });
+  for (auto& [channel, nicks] : members_)
+    if (nicks.erase(nick)) channels.push_back(channel);
   const std::string text = reason.empty() ? "← " + nick + " hat IRC verlassen."
                                           : "← " + nick + " hat IRC verlassen (" + std::string(reason) + ").";
   for (const auto& channel : channels) {
@@ -104,29 +94,23 @@ void SessionLogic::on_nick(const IrcLine& line, std::int64_t wall) {
     identify(true, wall);
   }
   const std::string old_lower = ascii_lower(old_nick), new_lower = ascii_lower(new_nick);
-  app_.away.with([&](auto& away) {
-    if (away.erase(old_lower)) away.insert(new_lower);
-  });
+  if (away_.erase(old_lower)) away_.insert(new_lower);
   std::vector<std::string> channels;
-  app_.members.with([&](ChannelMembers& members) {
-    for (auto& [channel, nicks] : members) {
-      const auto it = nicks.find(old_nick);
-      if (it == nicks.end()) continue;
-      std::string prefix = std::move(it->second);
-      nicks.erase(it);
-      nicks[new_nick] = std::move(prefix);
-      channels.push_back(channel);
-    }
-  });
+  for (auto& [channel, nicks] : members_) {
+    const auto it = nicks.find(old_nick);
+    if (it == nicks.end()) continue;
+    std::string prefix = std::move(it->second);
+    nicks.erase(it);
+    nicks[new_nick] = std::move(prefix);
+    channels.push_back(channel);
+  }
   if (channels.empty() && own) channels.emplace_back(kServerTab);
   if (!own && !line.source_host().empty()) {
-    app_.hosts.with([&](auto& hosts) {
-      const auto it = hosts.find(old_lower);
-      if (it == hosts.end()) return;
+    if (const auto it = hosts_.find(old_lower); it != hosts_.end()) {
       std::string host = std::move(it->second);
-      hosts.erase(it);
-      hosts[new_lower] = std::move(host);
-    });
+      hosts_.erase(it);
+      hosts_[new_lower] = std::move(host);
+    }
   }
   const std::string text = "* " + old_nick + " ist jetzt bekannt als " + new_nick;
   for (const auto& channel : channels) {
@@ -142,15 +126,13 @@ void SessionLogic::on_kick(const IrcLine& line, std::int64_t wall) {
   const std::string_view reason = line.params.size() >= 3 ? line.last() : std::string_view();
   const std::string sender(line.source_nick());
   const bool own = is_own(victim);
-  app_.members.with([&](ChannelMembers& members) {
-    // A kick keeps the channel known (its list just empties); it never creates one.
-    if (const auto it = members.find(channel); it != members.end()) {
-      if (own)
-        it->second.clear();
-      else
-        it->second.erase(victim);
-    }
-  });
+  // A kick keeps the channel known (its list just empties); it never creates one.
+  if (const auto it = members_.find(channel); it != members_.end()) {
+    if (own)
+      it->second.clear();
+    else
+      it->second.erase(victim);
+  }
   events_.system(channel,
                  reason.empty() ? "⚡ " + victim + " wurde von " + sender + " gekickt."
                                 : "⚡ " + victim + " wurde von " + sender + " gekickt (" + std::string(reason) + ").",
@@ -178,19 +160,17 @@ void SessionLogic::on_mode(const IrcLine& line, std::int64_t wall) {
       if (next_arg >= line.params.size()) continue;
       const std::string target(line.params[next_arg++]);
       const std::string prefix(1, prefix_chars_[prefix_index]);
-      app_.members.with([&](ChannelMembers& members) {
-        const auto ch = members.find(channel);
-        if (ch == members.end()) return;
-        const auto member = ch->second.find(target);
-        if (member == ch->second.end()) return;
-        if (adding && prefix_rank(prefix) > prefix_rank(member->second)) {
-          member->second = prefix;
-          changed = true;
-        } else if (!adding && member->second == prefix) {
-          member->second.clear();
-          changed = true;
-        }
-      });
+      const auto ch = members_.find(channel);
+      if (ch == members_.end()) continue;
+      const auto member = ch->second.find(target);
+      if (member == ch->second.end()) continue;
+      if (adding && prefix_rank(prefix) > prefix_rank(member->second)) {
+        member->second = prefix;
+        changed = true;
+      } else if (!adding && member->second == prefix) {
+        member->second.clear();
+        changed = true;
+      }
     } else if (list_modes_.find(mode) != std::string::npos || param_modes_.find(mode) != std::string::npos ||
                (adding && set_param_modes_.find(mode) != std::string::npos)) {
       if (next_arg < line.params.size()) ++next_arg;
@@ -246,30 +226,28 @@ void SessionLogic::on_names_reply(const IrcLine& line) {
   // nameless entry would later be asked for with an empty WHO.
   if (channel.empty()) return;
   const bool fresh = names_in_progress_.insert(channel).second;
-  app_.members.with([&](ChannelMembers& members) {
-    auto& entry = members[channel];
-    if (fresh) entry.clear();
-    std::string_view names = line.param(3);
-    while (!names.empty()) {
-      const std::size_t space = names.find(' ');
-      std::string_view name = names.substr(0, space);
-      names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
-      std::size_t strip = 0;
-      int best = 0;
-      char best_char = 0;
-      while (strip < name.size() && prefix_chars_.find(name[strip]) != std::string::npos) {
-        const int rank = prefix_rank(name.substr(strip, 1));
-        if (rank > best) {
-          best = rank;
-          best_char = name[strip];
-        }
-        ++strip;
+  auto& entry = members_[channel];
+  if (fresh) entry.clear();
+  std::string_view names = line.param(3);
+  while (!names.empty()) {
+    const std::size_t space = names.find(' ');
+    std::string_view name = names.substr(0, space);
+    names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+    std::size_t strip = 0;
+    int best = 0;
+    char best_char = 0;
+    while (strip < name.size() && prefix_chars_.find(name[strip]) != std::string::npos) {
+      const int rank = prefix_rank(name.substr(strip, 1));
+      if (rank > best) {
+        best = rank;
+        best_char = name[strip];
       }
-      name.remove_prefix(strip);
-      if (name.empty()) continue;
-      entry[std::string(name)] = best_char ? std::string(1, best_char) : std::string();
+      ++strip;
     }
-  });
+    name.remove_prefix(strip);
+    if (name.empty()) continue;
+    entry[std::string(name)] = best_char ? std::string(1, best_char) : std::string();
+  }
 }
 
 void SessionLogic::on_names_end(const IrcLine& line) {
@@ -284,18 +262,17 @@ void SessionLogic::on_who_reply(const IrcLine& line) {
   const std::string nick(line.param(5));
   // Only members are remembered: a server that answers with strangers cannot
   // make the away set and the host map grow without bound.
-  if (!app_.members.with([&](ChannelMembers& members) { return in_any_channel(members, nick); })) return;
+  if (!in_any_channel(members_, nick)) return;
   const std::string lower = ascii_lower(nick);
   const bool away = line.params.size() > 6 && line.params[6].starts_with('G');
-  bool changed = app_.away.with([&](auto& set) { return away ? set.insert(lower).second : set.erase(lower) > 0; });
+  bool changed = away ? away_.insert(lower).second : away_.erase(lower) > 0;
   const std::string_view host = line.param(3);
   if (!host.empty() && !is_own(nick)) {
-    changed |= app_.hosts.with([&](auto& hosts) {
-      auto& stored = hosts[lower];
-      if (stored == host) return false;
+    auto& stored = hosts_[lower];
+    if (stored != host) {
       stored = host;
-      return true;
-    });
+      changed = true;
+    }
   }
   if (changed) who_changed_ = true;
 }
@@ -304,47 +281,24 @@ void SessionLogic::on_who_end(const IrcLine& line) {
   who_pending_.erase(std::string(line.param(1)));
   if (!who_changed_) return;
   who_changed_ = false;
-  std::vector<std::string> channels;
-  app_.members.with([&](ChannelMembers& members) {
-    for (const auto& [channel, nicks] : members) channels.push_back(channel);
-  });
-  for (const auto& channel : channels) mark_changed(channel);
+  for (const auto& [channel, nicks] : members_) mark_changed(channel);
 }
 
 void SessionLogic::on_member_tick() {
-  struct User {
-    std::string nick, prefix, host;
-    bool away;
-  };
-  std::set<std::string> changed;
-  app_.changed_channels.with([&](auto& set) { changed.swap(set); });
+  std::set<std::string, std::less<>> changed;
+  changed.swap(changed_channels_);
   for (const auto& channel : changed) {
-    std::vector<User> users;
-    bool known = false;
-    // Always in this order: away set, user hosts, channel members.
-    app_.away.with([&](auto& away) {
-      app_.hosts.with([&](auto& hosts) {
-        app_.members.with([&](ChannelMembers& members) {
-          const auto it = members.find(channel);
-          if (it == members.end()) return;
-          known = true;
-          users.reserve(it->second.size());
-          for (const auto& [nick, prefix] : it->second) {
-            const std::string lower = ascii_lower(nick);
-            const auto host = hosts.find(lower);
-            users.push_back({nick, prefix, host == hosts.end() ? std::string() : host->second, away.count(lower) > 0});
-          }
-        });
-      });
-    });
-    if (!known) continue;
+    const auto it = members_.find(channel);
+    if (it == members_.end()) continue;
     Json list = Json::array();
-    for (auto& user : users) {
+    for (const auto& [nick, prefix] : it->second) {
+      const std::string lower = ascii_lower(nick);
+      const auto host = hosts_.find(lower);
       Json entry = Json::object();
-      entry["nick"] = std::move(user.nick);
-      entry["prefix"] = std::move(user.prefix);
-      entry["away"] = user.away;
-      entry["host"] = std::move(user.host);
+      entry["nick"] = nick;
+      entry["prefix"] = prefix;
+      entry["away"] = away_.count(lower) > 0;
+      entry["host"] = host == hosts_.end() ? std::string() : host->second;
       list.push_back(std::move(entry));
     }
     events_.names(channel, std::move(list));
@@ -353,12 +307,8 @@ void SessionLogic::on_member_tick() {
 
 void SessionLogic::on_who_tick() {
   if (!registered_) return;
-  std::vector<std::string> channels;
-  app_.members.with([&](ChannelMembers& members) {
-    for (const auto& [channel, nicks] : members) channels.push_back(channel);
-  });
   who_pending_.clear();
-  for (const auto& channel : channels) {
+  for (const auto& [channel, nicks] : members_) {
     if (!push_protocol("WHO " + channel)) break;
     who_pending_.insert(channel);
   }

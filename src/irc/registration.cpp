@@ -89,11 +89,7 @@ void SessionLogic::on_pong(const IrcLine& line, std::int64_t wall) {
 
 void SessionLogic::identify(bool reset, std::int64_t wall) {
   const std::string key = ascii_lower(nick_);
-  const std::optional<std::string> password = app_.nickserv.with([&](auto& map) -> std::optional<std::string> {
-    const auto it = map.find(key);
-    if (it == map.end()) return std::nullopt;
-    return it->second;
-  });
+  const std::optional<std::string> password = passwords_.find(key);
   if (!password) return;
   int& attempts = identify_attempts_[key];
   if (reset) attempts = 0;

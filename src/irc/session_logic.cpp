@@ -3,12 +3,15 @@
 #include "irc/irc_config.hpp"
 #include "irc/outbound_text.hpp"
 
+#include <algorithm>
+
 namespace velmo::irc {
 
-SessionLogic::SessionLogic(SessionSettings settings, AppState& app, connection::Diagnostics& diagnostics,
-                           EventEmitter& events, const Timing& timing, Instant now)
+SessionLogic::SessionLogic(SessionSettings settings, const NickservPasswords& passwords,
+                           connection::Diagnostics& diagnostics, EventEmitter& events, const Timing& timing,
+                           Instant now)
     : settings_(std::move(settings)),
-      app_(app),
+      passwords_(passwords),
       diagnostics_(diagnostics),
       events_(events),
       timing_(timing),
@@ -16,6 +19,10 @@ SessionLogic::SessionLogic(SessionSettings settings, AppState& app, connection::
       session_start_(now),
       last_receive_(now),
       now_(now),
+      next_send_(now),
+      next_member_(now + timing.member_tick),
+      next_keepalive_(now + timing.keepalive_tick),
+      next_who_(now + timing.who_tick),
       send_bucket_(4, timing.send_refill, now),
       reply_bucket_(1, timing.reply_refill, now) {
   parsed_.params.reserve(16);
@@ -39,6 +46,47 @@ std::vector<std::string> SessionLogic::registration_lines() {
 void SessionLogic::start(Instant now) {
   session_start_ = now;
   last_receive_ = now;
+  next_send_ = now;
+  next_member_ = now + timing_.member_tick;
+  next_keepalive_ = now + timing_.keepalive_tick;
+  next_who_ = now + timing_.who_tick;
+}
+
+SessionLogic::Instant SessionLogic::next_wake() const {
+  if (ended_) return Instant::max();
+  Instant wake = std::min({deadline(), next_keepalive_, next_who_});
+  if (send_tick_enabled()) wake = std::min(wake, next_send_);
+  // The member tick has nothing to do while no list changed, so it wakes nobody.
+  if (!changed_channels_.empty()) wake = std::min(wake, next_member_);
+  return wake;
+}
+
+void SessionLogic::on_timer(Instant now, std::int64_t wall) {
+  if (ended_) return;
+  if (now >= deadline()) return on_deadline(wall);
+  if (now >= next_keepalive_) {
+    on_keepalive(now, wall);
+    next_keepalive_ = now + timing_.keepalive_tick;
+  }
+  // Before the send tick, so the first WHO of a refresh leaves on this wake-up.
+  if (now >= next_who_) {
+    on_who_tick();
+    next_who_ = now + timing_.who_tick;
+  }
+  if (now >= next_member_) {
+    on_member_tick();
+    next_member_ = next_member_tick_after(now);
+  }
+  if (send_tick_enabled() && now >= next_send_) {
+    on_send_tick(now);
+    next_send_ = now + timing_.send_tick;
+  }
+}
+
+SessionLogic::Instant SessionLogic::next_member_tick_after(Instant now) const {
+  if (now < next_member_) return next_member_;
+  const auto missed = (now - next_member_) / timing_.member_tick;
+  return next_member_ + (missed + 1) * timing_.member_tick;
 }
 
 bool SessionLogic::push_protocol(std::string line) {
@@ -87,6 +135,30 @@ void SessionLogic::on_quit(std::string line) {
   outbox_.push_back({std::move(line), WriteKind::quit});
 }
 
+bool SessionLogic::take_batch(WriteBatch& batch) {
+  batch.bytes.clear();
+  batch.quit = batch.page_pong = false;
+  if (outbox_.empty()) return false;
+  while (!outbox_.empty() && !batch.quit) {
+    Outgoing next = std::move(outbox_.front());
+    outbox_.pop_front();
+    append_wire_line(batch.bytes, next.line);
+    batch.quit = next.kind == WriteKind::quit;
+    batch.page_pong |= next.kind == WriteKind::page_pong;
+  }
+  return true;
+}
+
+void SessionLogic::on_written(const WriteBatch& batch, std::string_view error) {
+  if (batch.quit) {
+    ended_ = true;
+    return;
+  }
+  if (error.empty()) return;
+  if (batch.page_pong) diagnostics_.record("IRC", "Schreibfehler: " + std::string(error), true);
+  ended_ = true;
+}
+
 void SessionLogic::on_keepalive(Instant now, std::int64_t wall) {
   if (!registered_ || !send_bucket_.try_take(now)) return;
   write_direct("PING velmoirc_" + std::to_string(wall));
@@ -108,7 +180,10 @@ void SessionLogic::on_line(std::string_view raw, Instant now, std::int64_t wall)
 bool SessionLogic::is_own(std::string_view nick) const { return equals_ascii_nocase(nick, nick_); }
 
 void SessionLogic::mark_changed(std::string_view channel) {
-  app_.changed_channels.with([&](auto& set) { set.emplace(channel); });
+  // A change after an idle spell waits for the next point of the member tick's
+  // grid, as if the tick had kept running: batches keep their rhythm.
+  if (changed_channels_.empty()) next_member_ = next_member_tick_after(now_);
+  changed_channels_.emplace(channel);
 }
 
 void SessionLogic::dispatch(const IrcLine& line, Instant now, std::int64_t wall) {

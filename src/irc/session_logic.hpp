@@ -1,9 +1,9 @@
 #pragma once
 
 #include "connection/diagnostics.hpp"
-#include "irc/app_state.hpp"
 #include "irc/events.hpp"
 #include "irc/line_codec.hpp"
+#include "irc/nickserv_passwords.hpp"
 #include "irc/timing.hpp"
 #include "irc/token_bucket.hpp"
 
@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace velmo::irc {
+
+// channel name as the server spelled it → nick → membership prefix ("" or one character)
+using ChannelMembers = std::map<std::string, std::map<std::string, std::string>>;
 
 // What the session needs of the connection settings, already cleaned up.
 struct SessionSettings {
@@ -40,29 +43,46 @@ struct Outgoing {
   WriteKind kind = WriteKind::queued;
 };
 
+// A run of outbox lines as they go on the wire together.
+struct WriteBatch {
+  std::string bytes;
+  bool quit = false;       // ends with the quit line
+  bool page_pong = false;  // holds a PONG from the page
+};
+
 // The IRC session as plain logic over plain data: registration, dispatch of every
-// received line into state changes and events, the queues, the buckets, the
-// ticks and the deadlines. It never touches a socket; the connection task feeds it
-// lines and clock readings and writes out whatever it leaves in the outbox.
+// received line into state changes and events, the member lists, the queues, the
+// buckets, the ticks and the deadlines. It never touches a socket, a lock or a
+// clock of its own; the connection task feeds it lines and clock readings, writes
+// out whatever it leaves in the outbox and wakes it at next_wake().
 class SessionLogic {
  public:
   using Instant = std::chrono::steady_clock::time_point;
   static constexpr std::size_t kProtocolQueueCapacity = 200;
   static constexpr std::size_t kGeneralQueueCapacity = 200;
 
-  SessionLogic(SessionSettings settings, AppState& app, connection::Diagnostics& diagnostics, EventEmitter& events,
-               const Timing& timing, Instant now);
+  SessionLogic(SessionSettings settings, const NickservPasswords& passwords, connection::Diagnostics& diagnostics,
+               EventEmitter& events, const Timing& timing, Instant now);
 
   // The registration lines, in order; their command words go to the protocol log.
   std::vector<std::string> registration_lines();
   // Registration lines are out: the deadlines and ticks count from now.
   void start(Instant now);
 
+  // The earliest reading of the passed clock at which on_timer has work to do.
+  Instant next_wake() const;
+  // Does whatever is due at `now`: the deadline, the send queue, the batched
+  // member lists, the keepalive PING and the WHO refresh.
+  void on_timer(Instant now, std::int64_t wall_millis);
+
   // One received line (as read, LF included, any bytes).
   void on_line(std::string_view raw, Instant now, std::int64_t wall_millis);
   // One line from the page's outbound channel.
   void on_page_line(std::string line);
   bool send_tick_enabled() const;
+
+  // The single steps on_timer takes when their time has come; tests call them
+  // directly to look at one step at a time.
   void on_send_tick(Instant now);
   void on_member_tick();
   void on_keepalive(Instant now, std::int64_t wall_millis);
@@ -73,6 +93,13 @@ class SessionLogic {
   // The quit line replaces everything still waiting.
   void on_quit(std::string line);
 
+  // Moves the outbox, up to and including a quit line, into one batch for the wire;
+  // false when the outbox is empty.
+  bool take_batch(WriteBatch& batch);
+  // The batch taken last went out, or failed with `error` (empty on success). The
+  // session ends after the quit line, written or not, and on any failed write.
+  void on_written(const WriteBatch& batch, std::string_view error);
+
   bool push_protocol(std::string line);
   bool general_queue_full() const { return general_.size() >= kGeneralQueueCapacity; }
   std::size_t protocol_queue_size() const { return protocol_.size(); }
@@ -82,6 +109,9 @@ class SessionLogic {
   bool registered() const { return registered_; }
   const std::string& nick() const { return nick_; }
   const std::string& host_text() const { return settings_.host_text; }
+  const ChannelMembers& members() const { return members_; }
+  const std::set<std::string>& away() const { return away_; }                 // lower-case nicks
+  const std::map<std::string, std::string>& hosts() const { return hosts_; }  // lower-case nick → host
 
  private:
   void dispatch(const IrcLine& line, Instant now, std::int64_t wall);
@@ -115,6 +145,8 @@ class SessionLogic {
   void on_who_reply(const IrcLine& line);
   void on_who_end(const IrcLine& line);
 
+  // The member tick's next grid point: next_member_ while still ahead of `now`, else the first one after it.
+  Instant next_member_tick_after(Instant now) const;
   void write_direct(std::string line) { outbox_.push_back({std::move(line), WriteKind::queued}); }
   void mark_changed(std::string_view channel);
   bool is_own(std::string_view nick) const;
@@ -124,7 +156,7 @@ class SessionLogic {
   void drop_host_if_gone(std::string_view nick);
 
   SessionSettings settings_;
-  AppState& app_;
+  const NickservPasswords& passwords_;
   connection::Diagnostics& diagnostics_;
   EventEmitter& events_;
   const Timing& timing_;
@@ -136,6 +168,10 @@ class SessionLogic {
   Instant session_start_;
   Instant last_receive_;
   Instant now_;  // the clock reading of the line being dispatched
+  Instant next_send_;
+  Instant next_member_;  // on a fixed grid from the start, so batches keep their rhythm
+  Instant next_keepalive_;
+  Instant next_who_;
   std::map<std::string, int> identify_attempts_;
 
   std::deque<std::string> general_;
@@ -150,6 +186,11 @@ class SessionLogic {
   std::string param_modes_ = "k";
   std::string set_param_modes_ = "l";
   std::string flag_modes_ = "imnpst";
+
+  ChannelMembers members_;
+  std::set<std::string> away_;
+  std::map<std::string, std::string> hosts_;
+  std::set<std::string, std::less<>> changed_channels_;  // their lists go out at the next member tick
 
   std::set<std::string, std::less<>> names_in_progress_;
   std::set<std::string, std::less<>> who_pending_;

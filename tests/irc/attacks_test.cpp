@@ -35,7 +35,7 @@ std::string lines(const std::string& prefix, int count, const std::function<std:
 }
 
 std::size_t members(SessionHarness& h, const std::string& channel) {
-  return h.app.members.with([&](irc::ChannelMembers& m) { return m.count(channel) ? m[channel].size() : 0; });
+  return h.with_members([&](irc::ChannelMembers& m) { return m.count(channel) ? m[channel].size() : 0; });
 }
 
 // The one message whose text is `text`, or null.
@@ -90,7 +90,7 @@ void expect_common_invariants(Reading& r) {
     ASSERT_NO_THROW(text = dump_json(payload)) << name;
     EXPECT_TRUE(is_valid_utf8(text)) << name;
   }
-  r.h->app.members.with([](irc::ChannelMembers& m) {
+  r.h->with_members([](irc::ChannelMembers& m) {
     for (const auto& [channel, nicks] : m) {
       EXPECT_FALSE(channel.empty());
       EXPECT_EQ(nicks.count(""), 0u) << channel;
@@ -136,7 +136,7 @@ std::vector<Attack> attacks() {
                return names + "\r\n:s 366 me #c :End\r\n" + modes;
              }),
        [](SessionHarness& h, auto&) {
-         h.app.members.with([](irc::ChannelMembers& m) {
+         h.with_members([](irc::ChannelMembers& m) {
            ASSERT_EQ(m["#c"].size(), 1000u);
            for (const auto& [nick, prefix] : m["#c"]) EXPECT_EQ(prefix, "@") << nick;
          });
@@ -170,7 +170,7 @@ std::vector<Attack> attacks() {
          EXPECT_TRUE(h.logic.registered());
          EXPECT_LE(std::count(written.begin(), written.end(), "CAP END"), 2);
          EXPECT_LE(std::count(written.begin(), written.end(), "CAP REQ :server-time"), 2);
-         h.app.members.with([](irc::ChannelMembers& m) { EXPECT_EQ(m["#c"]["bob"], "@"); });
+         h.with_members([](irc::ChannelMembers& m) { EXPECT_EQ(m["#c"]["bob"], "@"); });
        }},
       {"volume: 50,000 names in 500 lines of 353",
        lines(kJoined + ":me!u@h JOIN #gross\r\n", 500,
@@ -219,7 +219,7 @@ std::vector<Attack> attacks() {
          for (const auto& text : h.texts())
            if (text.starts_with("← wander")) ++quits;
          EXPECT_EQ(quits, 500u);
-         h.app.members.with([](irc::ChannelMembers& m) {
+         h.with_members([](irc::ChannelMembers& m) {
            for (const auto& [channel, nicks] : m) EXPECT_EQ(nicks.count("wander"), 0u) << channel;
          });
        }},

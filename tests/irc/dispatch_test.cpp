@@ -224,12 +224,12 @@ TEST(Dispatch, MembershipLines) {
   EXPECT_EQ(dump_json(h.sink.payloads("irc-channel-parted")[0]), R"({"channel":"#a","connection_id":7})");
   EXPECT_EQ(dump_json(h.sink.payloads("irc-topic")[0]), R"({"connection_id":7,"channel":"#a","topic":"Neues Thema"})");
   // A kicked channel stays known but empty; the parted one is gone; no host is left over.
-  h.app.members.with([](auto& members) {
+  h.with_members([](auto& members) {
     EXPECT_EQ(members.count("#a"), 0u);
     ASSERT_EQ(members.count("#b"), 1u);
     EXPECT_TRUE(members["#b"].empty());
   });
-  h.app.hosts.with([](auto& hosts) { EXPECT_TRUE(hosts.empty()); });
+  h.with_hosts([](auto& hosts) { EXPECT_TRUE(hosts.empty()); });
   EXPECT_EQ(h.logic.nick(), "newme");
 }
 
@@ -247,8 +247,8 @@ TEST(Dispatch, WhoRepliesSetAwayAndHosts) {
   h.feed(":s 352 me #other ~x x.host s x H :0 X");    // not asked for: shown
   h.feed(":s 352 me #c ~z zed.host s zed G :0 Zed");  // in no channel: not remembered
   h.feed(":s 315 me #c :End of /WHO list.");
-  h.app.hosts.with([](auto& hosts) { EXPECT_EQ(hosts.size(), 2u); });
-  h.app.away.with([](auto& away) { EXPECT_EQ(away.count("zed"), 0u); });
+  h.with_hosts([](auto& hosts) { EXPECT_EQ(hosts.size(), 2u); });
+  h.with_away([](auto& away) { EXPECT_EQ(away.count("zed"), 0u); });
   h.logic.on_member_tick();
   const auto users = h.sink.payloads("irc-names").back()["users"];
   EXPECT_EQ(dump_json(users), R"([{"nick":"alice","prefix":"","away":true,"host":"alice.host"},)"

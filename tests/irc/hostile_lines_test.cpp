@@ -21,7 +21,7 @@ void expect_clean_events(const SessionHarness& h, const std::string& context) {
 }
 
 std::size_t member_count(SessionHarness& h, const std::string& channel) {
-  return h.app.members.with([&](irc::ChannelMembers& m) { return m.count(channel) ? m[channel].size() : 0; });
+  return h.with_members([&](irc::ChannelMembers& m) { return m.count(channel) ? m[channel].size() : 0; });
 }
 
 TEST(HostileLines, ShortAndMalformedLinesNeitherThrowNorCorruptState) {
@@ -92,7 +92,7 @@ TEST(HostileLines, ShortAndMalformedLinesNeitherThrowNorCorruptState) {
       ASSERT_NO_THROW(h.feed(line)) << line;
       ASSERT_NO_THROW(h.logic.on_member_tick()) << line;
       EXPECT_FALSE(h.logic.nick().empty()) << line;
-      h.app.members.with([&](irc::ChannelMembers& members) {
+      h.with_members([&](irc::ChannelMembers& members) {
         EXPECT_EQ(members.count(""), 0u) << line;
         EXPECT_EQ(members.count("#fremd"), 0u) << line;
         for (const auto& [channel, nicks] : members) EXPECT_EQ(nicks.count(""), 0u) << line;
@@ -146,7 +146,7 @@ TEST(HostileLines, EndlessOrRepeatedNegotiationStaysBounded) {
   h.feed(":s MODE #c +v carl");
   h.feed(":s MODE #c +o carl");
   EXPECT_TRUE(h.logic.registered());
-  h.app.members.with([&](irc::ChannelMembers& m) {
+  h.with_members([&](irc::ChannelMembers& m) {
     EXPECT_EQ(m["#c"]["me"], "@");
     EXPECT_EQ(m["#c"]["carl"], "@");
   });
@@ -177,7 +177,7 @@ TEST(HostileLines, VolumeLinesAreHandledInFull) {
   std::string modes = ":s MODE #gross +" + std::string(1000, 'o');
   for (int i = 1; i <= 1000; ++i) modes += " n" + std::to_string(i);
   h.feed(modes);
-  h.app.members.with([&](irc::ChannelMembers& m) {
+  h.with_members([&](irc::ChannelMembers& m) {
     EXPECT_EQ(m["#gross"]["n1"], "@");
     EXPECT_EQ(m["#gross"]["n1000"], "@");
     EXPECT_EQ(m["#gross"]["n1001"], "");
@@ -191,10 +191,10 @@ TEST(HostileLines, VolumeLinesAreHandledInFull) {
   const std::size_t before = h.messages().size();
   h.feed(":wander!w@h QUIT :tschüss");
   EXPECT_EQ(h.messages().size() - before, 500u);
-  h.app.members.with([&](irc::ChannelMembers& m) {
+  h.with_members([&](irc::ChannelMembers& m) {
     for (int c = 0; c < 500; ++c) EXPECT_EQ(m["#k" + std::to_string(c)].count("wander"), 0u);
   });
-  h.app.hosts.with([&](auto& hosts) { EXPECT_EQ(hosts.count("wander"), 0u); });
+  h.with_hosts([&](auto& hosts) { EXPECT_EQ(hosts.count("wander"), 0u); });
 
   for (int i = 0; i < 100'000; ++i) h.feed(":bob!b@h PRIVMSG #gross :Zeile " + std::to_string(i));
   EXPECT_EQ(h.texts("#gross").back(), "Zeile 99999");

@@ -81,7 +81,7 @@ TEST(Registration, NickCollisionRetriesUntilThirtyBytes) {
 
 TEST(Registration, NickServIdentification) {
   SessionHarness h;
-  h.app.nickserv.with([](auto& m) { m["me"] = "pw"; });
+  h.passwords.replace({{"me", "pw"}});
   h.feed(":s 001 me :Welcome");
   EXPECT_THAT(h.drain(), ElementsAre("PRIVMSG NickServ :IDENTIFY pw"));
   EXPECT_EQ(h.texts().front(), "🔒 Auto-Identify für Nick 'me' an NickServ gesendet.");
@@ -92,7 +92,7 @@ TEST(Registration, NickServIdentification) {
   // The prompt itself is still shown.
   EXPECT_EQ(h.texts().back(), "Bitte identifizieren");
   // An own nick change identifies again, with a fresh counter.
-  h.app.nickserv.with([](auto& m) { m["other"] = "pw2"; });
+  h.passwords.replace({{"me", "pw"}, {"other", "pw2"}});
   h.feed(":me!u@h NICK other");
   EXPECT_THAT(h.drain(), ElementsAre("PRIVMSG NickServ :IDENTIFY pw2"));
   h.feed(":NickServ!s@services NOTICE other :unrelated text");

@@ -5,6 +5,8 @@
 #include "support/recording_sink.hpp"
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct SessionHarness {
   }
 
   explicit SessionHarness(irc::SessionSettings s = settings())
-      : logic(std::move(s), app, diagnostics, events, timing, t0) {
+      : logic(std::move(s), passwords, diagnostics, events, timing, t0) {
     logic.start(t0);
   }
 
@@ -57,6 +59,29 @@ struct SessionHarness {
       if (channel.empty() || m["channel"] == channel) out.push_back(m["text"].get<std::string>());
     return out;
   }
+  // Each calls `look` with a copy of the session's own state, so a test may index it freely.
+  template <class F>
+  decltype(auto) with_members(F&& look) const {
+    irc::ChannelMembers copy = logic.members();
+    return look(copy);
+  }
+  template <class F>
+  decltype(auto) with_hosts(F&& look) const {
+    std::map<std::string, std::string> copy = logic.hosts();
+    return look(copy);
+  }
+  template <class F>
+  decltype(auto) with_away(F&& look) const {
+    std::set<std::string> copy = logic.away();
+    return look(copy);
+  }
+
+  // Moves the passed clock on by `step` and lets the logic do whatever came due.
+  void advance(std::chrono::milliseconds step) {
+    now += step;
+    logic.on_timer(now, kWall);
+  }
+
   std::vector<std::string> diagnostic_texts() const {
     std::vector<std::string> out;
     for (const auto& d : sink.payloads("irc-diagnostic")) out.push_back(d["message"].get<std::string>());
@@ -65,7 +90,7 @@ struct SessionHarness {
 
   RecordingSink sink;
   connection::Diagnostics diagnostics{sink};
-  irc::AppState app;
+  irc::NickservPasswords passwords;
   std::atomic<bool> silenced{false};
   irc::EventEmitter events{sink, 7, silenced};
   irc::Timing timing;
