@@ -49,7 +49,18 @@ class FakePackageKit {
     changed_.wait(lock, [&] { return ready_; });
   }
   ~FakePackageKit() {
-    g_main_loop_quit(loop_);
+    // Quit from inside the loop: a quit before the loop has started running would
+    // be forgotten by g_main_loop_run, and the join would wait for ever.
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(
+        quit,
+        [](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_, nullptr);
+    g_source_attach(quit, g_main_loop_get_context(loop_));
+    g_source_unref(quit);
     thread_.join();
     g_test_dbus_stop(bus_);
   }
