@@ -11,6 +11,7 @@
 #include "support/test_desktop.hpp"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -216,6 +217,7 @@ struct EngineRun {
   std::size_t largest_batch = 0;
   long rss_before_kb = 0;
   long rss_after_kb = 0;
+  long rss_trimmed_kb = 0;
 };
 
 // The whole engine: connect_irc through the command table, a real session.
@@ -270,6 +272,9 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   run.largest_batch = sink.largest_batch.load();
   run.rss_before_kb = rss_before;
   run.rss_after_kb = resident_kb();
+  // What the allocator keeps of freed memory is not the engine's: given back, the rest is.
+  ::malloc_trim(0);
+  run.rss_trimmed_kb = resident_kb();
   std::lock_guard lock(sink.mutex);
   run.channels = sink.names_per_channel.size();
   return run;
@@ -295,8 +300,11 @@ int main(int argc, char** argv) {
   std::printf("  engine / null reader:                            %12.3f\n", engine.lines_per_second / null_rate);
   std::printf("  batches taken by the reader: %llu, largest %zu bytes (buffer bound %zu)\n",
               static_cast<unsigned long long>(engine.batches), engine.largest_batch, velmo::EventBuffer::kDefaultLimit);
-  std::printf("  resident memory: %ld kB before the flood, %ld kB after (%+ld kB)\n", engine.rss_before_kb,
-              engine.rss_after_kb, engine.rss_after_kb - engine.rss_before_kb);
+  std::printf(
+      "  resident memory: %ld kB before the flood, %ld kB after (%+ld kB), %ld kB once the allocator "
+      "gave freed memory back (%+ld kB)\n",
+      engine.rss_before_kb, engine.rss_after_kb, engine.rss_after_kb - engine.rss_before_kb, engine.rss_trimmed_kb,
+      engine.rss_trimmed_kb - engine.rss_before_kb);
 
   // Churn: a 2000-member channel, then JOIN/PART/NICK/MODE as fast as the socket goes.
   std::string prelude;

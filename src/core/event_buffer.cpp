@@ -51,18 +51,32 @@ void EventBuffer::push_line(std::string_view line) {
   if (wake) wake();
 }
 
+namespace {
+
+// What a quiet buffer keeps of the room a flood made it take; the rest goes back,
+// so memory after a flood is what it was before.
+constexpr std::size_t kKeptCapacity = 256 * 1024;
+
+void empty_and_trim(std::string& text) {
+  if (text.capacity() > kKeptCapacity)
+    std::string().swap(text);
+  else
+    text.clear();
+}
+
+}  // namespace
+
 void EventBuffer::take(Batch& out) {
   out.records.clear();
-  out.lines.clear();
-  out.text.clear();
+  empty_and_trim(out.lines);
+  empty_and_trim(out.text);
+  if (out.records.capacity() > kKeptCapacity / sizeof(Record)) std::vector<Record>().swap(out.records);
   {
     std::lock_guard lock(mutex_);
     if (spans_.empty()) return;
     if (!text_.empty()) text_ += ']';
     out.text.swap(text_);
     out.lines.swap(lines_);
-    text_.clear();
-    lines_.clear();
     out.records.reserve(spans_.size());
     for (const Span& span : spans_) {
       if (span.is_event)
@@ -71,7 +85,10 @@ void EventBuffer::take(Batch& out) {
       else
         out.records.push_back({false, {}, std::string_view(out.lines).substr(span.payload_begin, span.payload_size)});
     }
-    spans_.clear();
+    if (spans_.capacity() > kKeptCapacity / sizeof(Span))
+      std::vector<Span>().swap(spans_);
+    else
+      spans_.clear();
   }
   room_.notify_all();
 }
