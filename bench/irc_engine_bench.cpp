@@ -37,24 +37,6 @@ using namespace std::chrono_literals;
 // as the window's main loop does, counting what arrives.
 class CountingSink final : public velmo::EventSink {
  public:
-  CountingSink() : reader_([this] { read_until_done(); }) {
-    buffer_.set_wake([this] {
-      {
-        std::lock_guard lock(wake_mutex_);
-        woken_ = true;
-      }
-      wake_.notify_one();
-    });
-  }
-  ~CountingSink() override {
-    {
-      std::lock_guard lock(wake_mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    reader_.join();
-  }
-
   void emit(const std::string& event, velmo::Json payload) override { buffer_.emit(event, std::move(payload)); }
   void emit_json(std::string_view event, std::string_view payload) override { buffer_.emit_json(event, payload); }
   void close() override { buffer_.close(); }
@@ -68,21 +50,10 @@ class CountingSink final : public velmo::EventSink {
   std::map<std::string, std::uint64_t> names_per_channel;
 
  private:
-  void read_until_done() {
-    velmo::EventBuffer::Batch batch;
-    while (true) {
-      {
-        std::unique_lock lock(wake_mutex_);
-        wake_.wait(lock, [&] { return woken_ || done_; });
-        if (done_) return;
-        woken_ = false;
-      }
-      buffer_.take(batch);
-      if (batch.empty()) continue;
-      batches.fetch_add(1, std::memory_order_relaxed);
-      if (batch.text.size() > largest_batch.load()) largest_batch.store(batch.text.size());
-      for (const auto& record : batch.records) count(record);
-    }
+  void read(const velmo::EventBuffer::Batch& batch) {
+    batches.fetch_add(1, std::memory_order_relaxed);
+    if (batch.text.size() > largest_batch.load()) largest_batch.store(batch.text.size());
+    for (const auto& record : batch.records) count(record);
   }
   void count(const velmo::EventBuffer::Record& record) {
     if (record.event_json == "\"irc-message\"") {
@@ -104,11 +75,7 @@ class CountingSink final : public velmo::EventSink {
   }
 
   velmo::EventBuffer buffer_;
-  std::mutex wake_mutex_;
-  std::condition_variable wake_;
-  bool woken_ = false;
-  bool done_ = false;
-  std::thread reader_;
+  velmo::EventReader reader_{buffer_, [this](const velmo::EventBuffer::Batch& batch) { read(batch); }};
 };
 
 // Resident memory of this process, in kB.

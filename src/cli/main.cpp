@@ -39,68 +39,30 @@ bool is_window_command(std::string_view name) {
 // stops reading from its server.
 class Output {
  public:
-  Output() : writer_([this] { write_until_done(); }) {
-    events_.set_wake([this] {
-      {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-      }
-      wake_.notify_one();
-    });
-  }
-  ~Output() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    writer_.join();
-  }
-
   velmo::EventSink& events() { return events_; }
   void line(const velmo::Json& value) { events_.push_line(velmo::dump_json(value)); }
 
  private:
-  void write_until_done() {
-    velmo::EventBuffer::Batch batch;
+  static void write(const velmo::EventBuffer::Batch& batch) {
     std::string out;
-    while (true) {
-      bool last;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return woken_ || done_; });
-        woken_ = false;
-        last = done_;
+    for (const auto& record : batch.records) {
+      if (record.is_event) {
+        out += "{\"event\":";
+        out += record.event_json;
+        out += ",\"payload\":";
+        out += record.payload;
+        out += '}';
+      } else {
+        out += record.payload;
       }
-      // Taken once more after the wake-up flag is cleared: a record that arrived
-      // meanwhile is in this batch or wakes the next round.
-      events_.take(batch);
-      if (batch.empty() && last) return;
-      out.clear();
-      for (const auto& record : batch.records) {
-        if (record.is_event) {
-          out += "{\"event\":";
-          out += record.event_json;
-          out += ",\"payload\":";
-          out += record.payload;
-          out += '}';
-        } else {
-          out += record.payload;
-        }
-        out += '\n';
-      }
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      std::fflush(stdout);
-      if (last) return;
+      out += '\n';
     }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
   }
 
   velmo::EventBuffer events_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool woken_ = false;
-  bool done_ = false;
-  std::thread writer_;
+  velmo::EventReader writer_{events_, write};
 };
 
 // Counts commands that have not answered yet.

@@ -106,4 +106,43 @@ void EventBuffer::close() {
   room_.notify_all();
 }
 
+EventReader::EventReader(EventBuffer& buffer, Handle handle)
+    : buffer_(buffer), handle_(std::move(handle)), thread_([this] { read_until_done(); }) {
+  buffer_.set_wake([this] {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    wake_.notify_one();
+  });
+}
+
+EventReader::~EventReader() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  buffer_.set_wake({});
+}
+
+void EventReader::read_until_done() {
+  EventBuffer::Batch batch;
+  while (true) {
+    bool last;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return woken_ || done_; });
+      woken_ = false;
+      last = done_;
+    }
+    // Taken after the flag was cleared: a record that arrived meanwhile is in
+    // this batch or wakes the next round.
+    buffer_.take(batch);
+    if (!batch.empty()) handle_(batch);
+    if (last) return;
+  }
+}
+
 }  // namespace velmo

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace velmo {
@@ -74,6 +75,34 @@ class EventBuffer final : public EventSink {
   std::string text_;   // "[" then the pending pairs, separated by commas
   std::string lines_;  // the host's own lines, one after the other
   std::vector<Span> spans_;
+};
+
+}  // namespace velmo
+
+namespace velmo {
+
+// A thread of its own that takes every batch of a buffer as soon as there is one
+// and hands it to `handle`; when it goes, it takes the last batch first. The
+// headless host writes its output this way.
+class EventReader {
+ public:
+  using Handle = std::function<void(const EventBuffer::Batch&)>;
+  EventReader(EventBuffer& buffer, Handle handle);
+  ~EventReader();
+
+  EventReader(const EventReader&) = delete;
+  EventReader& operator=(const EventReader&) = delete;
+
+ private:
+  void read_until_done();
+
+  EventBuffer& buffer_;
+  Handle handle_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+  bool done_ = false;
+  std::thread thread_;
 };
 
 }  // namespace velmo
