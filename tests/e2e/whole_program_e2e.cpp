@@ -1,0 +1,247 @@
+// The whole program as a user meets it: velmo-chat itself, started and driven by
+// WebKitWebDriver under Xvfb with openbox, with real keys and clicks, against a
+// real inspircd on the radio's own TLS port. Each start gets a fresh data folder
+// unless a test restarts the program on its own folder. Screenshots of the main
+// screens are kept in the build folder (e2e-screenshots/) as artefacts.
+#include "support/irc_peers.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_ca.hpp"
+#include "support/webdriver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmo::test {
+namespace {
+
+constexpr std::uint16_t kRadioIrcPort = 6697;
+const std::string kEnter = "\xEE\x80\x87";  // WebDriver's Enter key, U+E007
+
+// The window manager the window meets on a desktop (maximise, sizes, closing).
+struct Openbox {
+  Openbox() { process.start({"/usr/bin/openbox", "--sm-disable"}, folder / "openbox.log"); }
+  TempDir folder;
+  ChildProcess process;
+};
+
+// The services one run of the suite shares: the radio's IRC server and the window manager.
+struct Services {
+  Openbox openbox;
+  Inspircd irc{/*with_tls=*/true, "", kRadioIrcPort};
+};
+
+// Width and height of a PNG, from its header.
+std::pair<int, int> png_size(const std::string& png) {
+  const auto word = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return {0, 0};
+  return {word(16), word(20)};
+}
+
+class WholeProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The test CA stands for the authorities a user's system trusts; the program
+    // started by the driver inherits it with the rest of the environment.
+    TestCa::instance();
+    services_ = new Services;
+  }
+  static void TearDownTestSuite() {
+    delete services_;
+    services_ = nullptr;
+  }
+
+  void TearDown() override {
+    session_.reset();
+    driver_.reset();
+  }
+
+  // Starts the program on `data` (a fresh folder unless given) and waits for its page.
+  void start(const TempDir& data) {
+    session_.reset();
+    driver_.reset();
+    setenv("XDG_CONFIG_HOME", (data / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
+    driver_ = std::make_unique<WebDriver>(data / "driver.log");
+    session_ = std::make_unique<WebSession>(*driver_, VELMO_PROGRAM, std::vector<std::string>{"--automation"});
+    ASSERT_TRUE(
+        page().wait_for("location.href === 'velmo://localhost/index.html' && document.readyState === "
+                        "'complete' && document.querySelector('#settingsModal .segmented')"))
+        << page().script("return location.href");
+  }
+
+  // Ends the session: the program closes its window as after a click on its close button.
+  void stop() {
+    session_->close();
+    session_.reset();
+    driver_.reset();
+  }
+
+  WebSession& page() { return *session_; }
+
+  // Brings the view to exactly `width` × `height`: the window's frame around it is
+  // measured once and added.
+  void size_view(int width, int height) {
+    page().set_window_rect(width, height);
+    const WebJson inner = page().script("return [window.innerWidth, window.innerHeight];");
+    page().set_window_rect(2 * width - inner[0].get<int>(), 2 * height - inner[1].get<int>());
+    ASSERT_TRUE(page().wait_for("window.innerWidth === " + std::to_string(width) +
+                                " && window.innerHeight === " + std::to_string(height)))
+        << page().script("return [window.innerWidth, window.innerHeight];");
+  }
+
+  // Keeps a screenshot of the view as an artefact; checks it has the view's size.
+  void keep_screenshot(const std::string& name, int width, int height) {
+    // Once the finite animations (a message fading in, a dialog opening) are
+    // over and two more frames drawn, the screen is what a user looks at.
+    EXPECT_TRUE(
+        page().wait_for("document.getAnimations().every((a) => a.playState !== 'running' || "
+                        "a.effect.getComputedTiming().iterations === Infinity)"));
+    page().command("POST", "/execute/async",
+                   {{"script", "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));"},
+                    {"args", WebJson::array()}});
+    const std::string png = page().screenshot_png();
+    EXPECT_EQ(png_size(png), std::make_pair(width, height)) << name;
+    write_text(std::filesystem::path(VELMO_TEST_BINARY_DIR) / "e2e-screenshots" / (name + ".png"), png);
+  }
+
+  // The texts of the open tab's messages.
+  std::string chat_texts() {
+    return page()
+        .script(
+            "return [...document.querySelectorAll('#chatContainer .msg-text')].map((e) => e.textContent)"
+            ".join('\\n');")
+        .get<std::string>();
+  }
+
+  static bool seen(IrcUser& user, const std::string& a, const std::string& b) {
+    const auto line = user.expect(a, 20s);
+    return line && line->find(b) != std::string::npos;
+  }
+
+  static inline Services* services_ = nullptr;
+  std::unique_ptr<WebDriver> driver_;
+  std::unique_ptr<WebSession> session_;
+};
+
+// Polls `done` until it holds; the limit only bounds a run that has already failed.
+template <class Pred>
+bool wait_until(Pred done, std::chrono::milliseconds limit = 20s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+const char* const kConnected = "document.getElementById('statusText').dataset.state === 'connected'";
+
+TEST_F(WholeProgramTest, FirstStartAsksForANameConnectsAndChatsBothWaysInTheChannelAndPrivately) {
+  IrcUser bob(services_->irc.port(), "bob");
+  bob.send("JOIN #garten");
+  ASSERT_TRUE(bob.expect(" 366 "));
+
+  TempDir data;
+  start(data);
+  // A new listener sees the server settings with the name field to fill in.
+  ASSERT_TRUE(
+      page().wait_for("document.getElementById('settingsModal').open && "
+                      "!document.getElementById('secServer').hidden && "
+                      "document.activeElement.id === 'directNick'"));
+  size_view(800, 550);
+  keep_screenshot("first-start-800x550", 800, 550);
+
+  page().clear("#directNick");
+  page().type("#directNick", "Jörg");
+  page().click("#btnConnectNow");
+  // The radio's server over TLS, with the name made fit for IRC.
+  ASSERT_TRUE(seen(bob, ":Joerg!", "JOIN"));
+  ASSERT_TRUE(page().wait_for(kConnected));
+  EXPECT_EQ(page().script("return document.getElementById('settingsModal').open;"), false);
+
+  // Typed into the input line and sent with Enter, as a user does.
+  page().type("#chatInput", "hallo bob, schöner Garten" + kEnter);
+  EXPECT_TRUE(seen(bob, ":Joerg!", "PRIVMSG #garten :hallo bob, schöner Garten"));
+  bob.send("PRIVMSG #garten :hallo Jörg, willkommen");
+  EXPECT_TRUE(
+      page().wait_for("[...document.querySelectorAll('#chatContainer .msg-text')]"
+                      ".some((e) => e.textContent === 'hallo Jörg, willkommen')"))
+      << chat_texts();
+  EXPECT_TRUE(
+      page().wait_for("document.getElementById('chatInput').textContent === '' || "
+                      "document.getElementById('chatInput').value === ''"));
+  keep_screenshot("chat-800x550", 800, 550);
+  size_view(1920, 1080);
+  keep_screenshot("chat-1920x1080", 1920, 1080);
+
+  // A private message opens its own tab; the answer typed there goes to bob alone.
+  bob.send("PRIVMSG Joerg :psst, nur unter uns");
+  const std::string query_tab = "#channelList [data-target=\"bob\"]";
+  ASSERT_TRUE(page().wait_for("document.querySelector('" + query_tab + "')"))
+      << page().script("return document.getElementById('channelList').innerHTML;");
+  page().click(query_tab);
+  ASSERT_TRUE(
+      page().wait_for("[...document.querySelectorAll('#chatContainer .msg-text')]"
+                      ".some((e) => e.textContent === 'psst, nur unter uns')"))
+      << chat_texts();
+  EXPECT_EQ(page().script("return document.querySelector('#chatContainer').textContent.includes('hallo Jörg');"),
+            false);
+  page().type("#chatInput", "alles klar" + kEnter);
+  EXPECT_TRUE(seen(bob, ":Joerg!", "PRIVMSG bob :alles klar"));
+  keep_screenshot("private-1920x1080", 1920, 1080);
+
+  // Back in the channel tab, the channel's lines are there again.
+  page().click("#channelList [data-target=\"#garten\"]");
+  EXPECT_TRUE(
+      page().wait_for("[...document.querySelectorAll('#chatContainer .msg-text')]"
+                      ".some((e) => e.textContent === 'hallo Jörg, willkommen')"))
+      << chat_texts();
+
+  stop();
+  // Closing the window says goodbye on the server.
+  EXPECT_TRUE(seen(bob, ":Joerg!", "QUIT"));
+}
+
+TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {
+  TempDir data;
+  write_text(data / "config/VelmoPendix/config.json", R"({"directNick": "velmo"})");
+  start(data);
+  size_view(800, 550);
+  ASSERT_TRUE(page().wait_for("!document.getElementById('settingsModal').open"));
+
+  page().click("#btnSettings");
+  ASSERT_TRUE(page().wait_for("document.getElementById('settingsModal').open"));
+  keep_screenshot("settings-800x550", 800, 550);
+  // A slider cannot be typed into: it is set as its own input event would.
+  page().script(
+      "const s = document.getElementById('optFontSize'); s.value = '19';"
+      "s.dispatchEvent(new Event('input', {bubbles: true})); s.dispatchEvent(new Event('change', {bubbles: true}));");
+  page().click("#btnSaveSettings");
+  ASSERT_TRUE(page().wait_for("!document.getElementById('settingsModal').open"));
+
+  // Another size than the first start's.
+  page().set_window_rect(1000, 700);
+  const auto rect_is = [&](int width, int height) {
+    return wait_until([&] {
+      const WebJson rect = page().window_rect();
+      return rect["width"] == width && rect["height"] == height;
+    });
+  };
+  ASSERT_TRUE(rect_is(1000, 700)) << page().window_rect().dump();
+  stop();
+
+  start(data);
+  EXPECT_TRUE(rect_is(1000, 700)) << page().window_rect().dump();
+  EXPECT_EQ(page().script("return document.getElementById('optFontSize').value;"), "19");
+  EXPECT_NE(read_text(data / "config/VelmoPendix/config.json").find("\"fontSize\": 19"), std::string::npos)
+      << read_text(data / "config/VelmoPendix/config.json");
+}
+
+}  // namespace
+}  // namespace velmo::test
