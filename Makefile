@@ -3,6 +3,7 @@
 # make install: the same, then install it into PREFIX (default ~/.local)
 # make installer: the same, then build the installer file (signed with SIGNING_KEY when given)
 # make test:  set up, build the loopback test configuration into build-test/, run every test
+# make demo:  set up, build the program for loopback and run it offline on local services
 # make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
 # make test-asan: set up, build the core and its tests with AddressSanitizer and
@@ -12,7 +13,7 @@ PREFIX ?= $(HOME)/.local
 SIGNING_KEY ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run install installer test test-asan fuzz bench format clean
+.PHONY: setup build run demo install installer test test-asan fuzz bench format clean
 
 setup:
 	scripts/setup
@@ -23,6 +24,14 @@ build: setup
 
 run: build
 	./build/velmo-chat
+
+# The offline demo: every host on loopback, the demo's own authority trusted in
+# this build only; closing the program stops every local service.
+demo: setup
+	cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON \
+	  -DVELMO_DEMO_TRUST_DIR="$(CURDIR)/build-demo/demo-trust"
+	cmake --build build-demo -j$(JOBS) --target velmo-demo
+	./build-demo/demo/velmo-demo
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
@@ -65,4 +74,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-test build-bench build-asan build-fuzz
+	rm -rf build build-test build-demo build-bench build-asan build-fuzz

@@ -3,6 +3,7 @@
 #include "shell/app_window.hpp"
 #include "shell/automation.hpp"
 #include "shell/bridge.hpp"
+#include "shell/demo_trust.hpp"
 #include "shell/runtime_check.hpp"
 #include "velmo/build_settings.hpp"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   gdk_set_program_class("VelmoChat");
   gtk_window_set_default_icon_name(app_id.c_str());
   if (!velmo::shell::ensure_web_view_runtime()) return 1;
+  velmo::shell::trust_demo_authority_in_core();
   velmo::shell::PageBridge bridge;
   velmo::app::App app(bridge, velmo::app::Desktop::real());
   velmo::shell::AppWindow window(app, bridge);
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "VelmoChat: %s\n", error.c_str());
     return 1;
   }
+  // Before the main loop runs, so before the page's first request.
+  velmo::shell::trust_demo_authority_in_view(webkit_web_view_get_context(window.view()));
   gtk_main();
   return 0;
 }
