@@ -3,10 +3,12 @@
 // real inspircd on the radio's own TLS port. Each start gets a fresh data folder
 // unless a test restarts the program on its own folder. Screenshots of the main
 // screens are kept in the build folder (e2e-screenshots/) as artefacts.
+#include "demo_web.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
 #include "support/webdriver.hpp"
+#include "velmo/build_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,13 @@ struct Openbox {
   ChildProcess process;
 };
 
-// The services one run of the suite shares: the radio's IRC server and the window manager.
+// The services one run of the suite shares: the window manager, the radio's IRC
+// server and the offline demo's web hosts (without the stream, which the
+// program's view would not trust here; the stream has its own window test).
 struct Services {
   Openbox openbox;
   Inspircd irc{/*with_tls=*/true, "", kRadioIrcPort};
+  demo::DemoWeb web{VELMO_TEST_SOURCE_DIR, /*with_stream=*/false};
 };
 
 // Width and height of a PNG, from its header.
@@ -206,6 +211,55 @@ TEST_F(WholeProgramTest, FirstStartAsksForANameConnectsAndChatsBothWaysInTheChan
   stop();
   // Closing the window says goodbye on the server.
   EXPECT_TRUE(seen(bob, ":Joerg!", "QUIT"));
+}
+
+TEST_F(WholeProgramTest, AnEmoteFromThePickerAndAGreetingFromTheDialog) {
+  IrcUser bob(services_->irc.port(), "bob");
+  bob.send("JOIN #garten");
+  ASSERT_TRUE(bob.expect(" 366 "));
+  TempDir data;
+  // The emote goes into the input line as its code, not as an emoji.
+  write_text(data / "config/VelmoPendix/config.json",
+             R"({"directNick": "Lena", "directAutoConnect": true, "emojiInInput": false})");
+  start(data);
+  ASSERT_TRUE(seen(bob, ":Lena!", "JOIN"));
+  ASSERT_TRUE(page().wait_for(kConnected));
+  size_view(800, 550);
+
+  page().click("#btnEmotePicker");
+  ASSERT_TRUE(
+      page().wait_for("!document.getElementById('emotePicker').hidden && "
+                      "document.querySelector('#emoteGrid .emote-tile')"));
+  keep_screenshot("emote-picker-800x550", 800, 550);
+  // The first smiley of the catalogue, as the user sees it first.
+  const std::string code = page().script("return document.querySelector('#emoteGrid .emote-tile').dataset.code;");
+  page().click("#emoteGrid .emote-tile");
+  ASSERT_TRUE(page().wait_for("document.getElementById('chatInput').textContent.trim() === " + WebJson(code).dump()))
+      << page().script("return document.getElementById('chatInput').textContent;");
+  page().type("#chatInput", kEnter);
+  EXPECT_TRUE(seen(bob, ":Lena!", "PRIVMSG #garten :" + code));
+  // Drawn as its picture from the catalogue the core fetched from the community
+  // host (the bundled catalogue points elsewhere). The view itself does not trust
+  // the test authority, so whether the picture loads is the demo's to show.
+  EXPECT_TRUE(page().wait_for("[...document.querySelectorAll('#chatContainer img.chat-emote')].some((i) => i.alt === " +
+                              WebJson(code).dump() + " && /^(emote:|https:\\/\\/localhost:" +
+                              std::to_string(settings::kWebPort) + "\\/static\\/emocache\\/)/.test(i.src))"))
+      << page().script("return document.getElementById('chatContainer').innerHTML;");
+
+  page().click("#btnOpenGrussbox");
+  ASSERT_TRUE(page().wait_for("document.getElementById('grussboxModal').open"));
+  EXPECT_EQ(page().script("return document.getElementById('gbNameInput').value;"), "Lena");
+  page().type("#gbTextInput", "Bitte spielt was von Nordlicht & grüßt #garten!");
+  keep_screenshot("greeting-800x550", 800, 550);
+  page().click("#btnSubmitGruss");
+  EXPECT_TRUE(page().wait_for("document.getElementById('gbFeedback').textContent.includes('erfolgreich')"))
+      << page().script("return document.getElementById('gbFeedback').textContent;");
+  std::string greeting;
+  for (const auto& request : services_->web.requests())
+    if (request.starts_with("POST /gbentry.php ")) greeting = request;
+  EXPECT_NE(greeting.find("gbname=Lena&gbtext=Bitte+spielt+was+von+Nordlicht+%26+gr%C3%BC%C3%9Ft+%23garten%21"),
+            std::string::npos)
+      << greeting;
 }
 
 TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {
