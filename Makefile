@@ -4,7 +4,8 @@
 # make installer: the same, then build the installer file (signed with SIGNING_KEY when given)
 # make test:  set up, build the loopback test configuration into build-test/, run every test
 # make demo:  set up, build the program for loopback and run it offline on local services
-# make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it
+# make bench: set up, build the benchmarks optimised into build-bench/ and run them: the IRC
+#             engine, then the whole program (start-up, memory, flood) beside a bare WebKitGTK window
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
 # make test-asan: set up, build the core and its tests with AddressSanitizer and
 #             UndefinedBehaviorSanitizer into build-asan/ and run them (the window tests aside)
@@ -67,8 +68,10 @@ fuzz: setup
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
-	cmake --build build-bench -j$(JOBS) --target bench_irc_engine
+	cmake --build build-bench -j$(JOBS) --target bench_irc_engine bench_whole_program
 	./build-bench/bench/bench_irc_engine
+	dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+	  env NO_AT_BRIDGE=1 GDK_BACKEND=x11 ./build-bench/bench/bench_whole_program
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
