@@ -262,6 +262,39 @@ TEST_F(WholeProgramTest, AnEmoteFromThePickerAndAGreetingFromTheDialog) {
       << greeting;
 }
 
+TEST_F(WholeProgramTest, ASelfSignedServerIsTrustedThroughTheDialogAndPinnedForTheNextStart) {
+  // A bouncer of the listener's own with a certificate no authority signed.
+  Inspircd bouncer(/*with_tls=*/true, "", 0, "stranger");
+  IrcUser bob(bouncer.port(), "bob");
+  bob.send("JOIN #garten");
+  ASSERT_TRUE(bob.expect(" 366 "));
+  TempDir data;
+  write_text(data / "config/VelmoPendix/config.json",
+             R"({"directNick": "velmo", "directAutoConnect": true, "activeConnection": "znc",)"
+             R"( "zncHost": "127.0.0.1", "zncPort": )" +
+                 std::to_string(bouncer.tls_port()) + R"(, "zncSsl": true, "zncUser": "hoerer", "zncPass": "pw"})");
+  start(data);
+  ASSERT_TRUE(page().wait_for("document.getElementById('connectionCertificate')?.open === true"));
+  EXPECT_EQ(page().script("return document.querySelector('#certificateDetails dd').textContent;"),
+            "[127.0.0.1]:" + std::to_string(bouncer.tls_port()));
+  // Trusting takes two steps: the confirmation first.
+  EXPECT_EQ(page().script("return document.getElementById('certificateTrust').disabled;"), true);
+  size_view(800, 550);
+  keep_screenshot("certificate-800x550", 800, 550);
+  page().click("#certificateConfirm");
+  page().click("#certificateTrust");
+  ASSERT_TRUE(seen(bob, ":velmo!", "JOIN"));
+  EXPECT_TRUE(page().wait_for(kConnected));
+  stop();
+  ASSERT_TRUE(seen(bob, ":velmo!", "QUIT"));
+
+  // Pinned: the next start connects without asking again.
+  start(data);
+  ASSERT_TRUE(seen(bob, ":velmo!", "JOIN"));
+  EXPECT_TRUE(page().wait_for(kConnected));
+  EXPECT_EQ(page().script("return Boolean(document.getElementById('connectionCertificate')?.open);"), false);
+}
+
 TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {
   TempDir data;
   write_text(data / "config/VelmoPendix/config.json", R"({"directNick": "velmo"})");
