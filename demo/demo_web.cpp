@@ -66,7 +66,7 @@ std::string segment_name(int index) {
 
 }  // namespace
 
-DemoWeb::DemoWeb(const fs::path& source_dir, bool with_stream) {
+DemoWeb::DemoWeb(const fs::path& source_dir, bool with_stream, const fs::path& release) {
   const std::string dir = media_.path().string();
   if (with_stream)
     run("-f lavfi -i testsrc2=size=640x360:rate=25:duration=" + std::to_string(kStreamSeconds) +
@@ -92,11 +92,20 @@ DemoWeb::DemoWeb(const fs::path& source_dir, bool with_stream) {
   }
   files_["/static/config.json"] = response(catalogue.dump(), "application/json");
   files_["/gbentry.php"] = response("Eintrag wurde übermittelt", "text/html; charset=utf-8");
-  // The release listing offers this version: the demo finds itself up to date.
-  const std::string installer =
-      "VelmoChat_Duzovu_" + std::string(settings::kVersion) + std::string(settings::kInstallerSuffix);
-  files_[std::string(settings::kUpdatePath) + "/stable/"] = response(
-      "<html><body><a href=\"" + installer + "\">" + installer + "</a></body></html>", "text/html; charset=utf-8");
+  // The release listing: the demo's signed release, or this version, with which
+  // the demo finds itself up to date.
+  const std::string listing = std::string(settings::kUpdatePath) + "/stable/";
+  std::string installer = release.filename().string();
+  if (release.empty()) {
+    installer = "VelmoChat_Duzovu_" + std::string(settings::kVersion) + std::string(settings::kInstallerSuffix);
+  } else {
+    files_[listing + installer] = response(test::read_text(release), "application/octet-stream");
+    files_[listing + installer + ".sig"] =
+        response(test::read_text(release.string() + ".sig"), "application/octet-stream");
+  }
+  files_[listing] = response("<html><body><a href=\"" + installer + "\">" + installer + "</a> <a href=\"" + installer +
+                                 ".sig\">sig</a></body></html>",
+                             "text/html; charset=utf-8");
 
   server_ =
       std::make_unique<test::TlsTestServer>([this](test::Exchange& e) { answer(e); }, "server", settings::kWebPort);

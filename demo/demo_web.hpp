@@ -18,8 +18,10 @@ namespace velmo::demo {
 class DemoWeb {
  public:
   // Makes the media with ffmpeg (a few seconds; the stream only when asked for)
-  // and starts serving.
-  explicit DemoWeb(const std::filesystem::path& source_dir, bool with_stream = true);
+  // and starts serving. The release listing offers `release` (and its .sig
+  // beside it) when one is given, else this version only.
+  explicit DemoWeb(const std::filesystem::path& source_dir, bool with_stream = true,
+                   const std::filesystem::path& release = {});
 
   // Every request so far, as received.
   std::vector<std::string> requests() const { return server_->requests(); }
