@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace velmo::test {
@@ -29,13 +31,36 @@ struct Openbox {
   ChildProcess process;
 };
 
+constexpr const char* kNewVersion = "9.9.9";
+
+// The release the radio host offers: a new program that only writes down that
+// it was started, packed with the real installer and signed with the build's key.
+struct Release {
+  Release() {
+    const auto run = [](const std::string& command) {
+      if (std::system((command + " >/dev/null").c_str()) != 0) throw std::runtime_error("failed: " + command);
+    };
+    write_text(program, "#!/bin/sh\nprintf '%s\\n' '" + std::string(kNewVersion) + "' >> '" + started.string() + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    run(std::string(VELMO_PACK_INSTALLER) + " '" + VELMO_INSTALLER_STUB + "' '" + file.string() +
+        "' 'program/velmo-chat=" + program.string() + "'");
+    run(std::string(VELMO_SIGN_FILE) + " '" VELMO_TEST_BINARY_DIR "/update-key/private.pem' '" + file.string() + "'");
+  }
+  TempDir dir;
+  std::filesystem::path program = dir / "new-velmo-chat";
+  std::filesystem::path started = dir / "started.txt";
+  std::filesystem::path file =
+      dir / ("VelmoChat_Duzovu_" + std::string(kNewVersion) + std::string(settings::kInstallerSuffix));
+};
+
 // The services one run of the suite shares: the window manager, the radio's IRC
-// server and the offline demo's web hosts (without the stream, which the
-// program's view would not trust here; the stream has its own window test).
+// server and the offline demo's web hosts with the release (without the stream,
+// which the program's view would not trust here; the stream has its own window test).
 struct Services {
   Openbox openbox;
   Inspircd irc{/*with_tls=*/true, "", kRadioIrcPort};
-  demo::DemoWeb web{VELMO_TEST_SOURCE_DIR, /*with_stream=*/false};
+  Release release;
+  demo::DemoWeb web{VELMO_TEST_SOURCE_DIR, /*with_stream=*/false, release.file};
 };
 
 // Width and height of a PNG, from its header.
@@ -66,14 +91,14 @@ class WholeProgramTest : public ::testing::Test {
     driver_.reset();
   }
 
-  // Starts the program on `data` (a fresh folder unless given) and waits for its page.
-  void start(const TempDir& data) {
+  // Starts the program on `data` and waits for its page.
+  void start(const TempDir& data, const std::string& program = VELMO_PROGRAM) {
     session_.reset();
     driver_.reset();
     setenv("XDG_CONFIG_HOME", (data / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
     driver_ = std::make_unique<WebDriver>(data / "driver.log");
-    session_ = std::make_unique<WebSession>(*driver_, VELMO_PROGRAM, std::vector<std::string>{"--automation"});
+    session_ = std::make_unique<WebSession>(*driver_, program, std::vector<std::string>{"--automation"});
     ASSERT_TRUE(
         page().wait_for("location.href === 'velmo://localhost/index.html' && document.readyState === "
                         "'complete' && document.querySelector('#settingsModal .segmented')"))
@@ -293,6 +318,36 @@ TEST_F(WholeProgramTest, ASelfSignedServerIsTrustedThroughTheDialogAndPinnedForT
   ASSERT_TRUE(seen(bob, ":velmo!", "JOIN"));
   EXPECT_TRUE(page().wait_for(kConnected));
   EXPECT_EQ(page().script("return Boolean(document.getElementById('connectionCertificate')?.open);"), false);
+}
+
+TEST_F(WholeProgramTest, AnOfferedUpdateIsInstalledAndTheNewVersionStarted) {
+  TempDir data;
+  write_text(data / "config/VelmoPendix/config.json", R"({"directNick": "Lena"})");
+  // The installed program: a copy in a folder of its own, which the installer replaces.
+  const std::filesystem::path program_dir = data / "Meine Programme/velmo-chat";
+  std::filesystem::create_directories(program_dir);
+  std::filesystem::copy_file(VELMO_PROGRAM, program_dir / "velmo-chat");
+  start(data, (program_dir / "velmo-chat").string());
+
+  // The start's own check finds the release and says so in the chat.
+  EXPECT_TRUE(
+      page().wait_for("document.getElementById('chatContainer').textContent.includes("
+                      "'VelmoChat 9.9.9 ist verfügbar')"))
+      << chat_texts();
+  page().click("#btnSettings");
+  page().click("[data-tab-target=\"secAbout\"]");
+  ASSERT_TRUE(page().wait_for("!document.getElementById('btnInstallUpdate').hidden"));
+  EXPECT_EQ(page().script("return document.getElementById('btnInstallUpdate').textContent;"),
+            "Version 9.9.9 installieren");
+  size_view(800, 550);
+  keep_screenshot("update-800x550", 800, 550);
+  page().click("#btnInstallUpdate");
+
+  // The program ends for the installer, which swaps the folder and starts the new version.
+  EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(services_->release.started); }, 60s))
+      << "the new version did not start";
+  EXPECT_EQ(read_text(services_->release.started), "9.9.9\n");
+  EXPECT_EQ(read_text(program_dir / "velmo-chat"), read_text(services_->release.program));
 }
 
 TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {
