@@ -70,7 +70,7 @@ bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
 	cmake --build build-bench -j$(JOBS) --target bench_irc_engine bench_whole_program
 	./build-bench/bench/bench_irc_engine
-	dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+	dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
 	  env NO_AT_BRIDGE=1 GDK_BACKEND=x11 ./build-bench/bench/bench_whole_program
 
 format:

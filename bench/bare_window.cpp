@@ -1,6 +1,6 @@
 // The baseline of the whole program's figures: a bare WebKitGTK window with one
-// small page, nothing else. Shows its window once the page has loaded (as the
-// program shows its own once its page is ready) and runs until it is ended.
+// small page, nothing else. Shows its window at once, as the program does, and
+// runs until it is ended.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -9,10 +9,6 @@ namespace {
 constexpr const char* kPage =
     "<!doctype html><html><head><meta charset=utf-8><title>leer</title></head>"
     "<body style='background:#123;color:#eee;font-family:sans-serif'><p>Hallo</p></body></html>";
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer window) {
-  if (event == WEBKIT_LOAD_FINISHED) gtk_widget_show(GTK_WIDGET(window));
-}
 
 }  // namespace
 
@@ -24,9 +20,9 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), window);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "velmo-bench://leer/");
+  gtk_widget_show(window);
   gtk_main();
   return 0;
 }

@@ -145,12 +145,15 @@ Start start_once(const std::string& program, bool measure_memory) {
     std::this_thread::sleep_for(5ms);
   }
   result.seconds = seconds_since(start);
-  if (measure_memory) {
-    // Settled: the page's start-up work is done within a few seconds.
-    std::this_thread::sleep_for(4s);
-    result.memory = memory_of(pid);
-  }
+  // Settled: the page's start-up work is done within a few seconds. The next
+  // start waits as well, so that no start competes with the one before.
+  std::this_thread::sleep_for(4s);
+  if (measure_memory) result.memory = memory_of(pid);
+  // The web processes end with the program; the next start waits for them.
+  const std::vector<pid_t> tree = process_tree(pid);
   stop(pid);
+  for (const pid_t child : tree)
+    for (int i = 0; i < 250 && ::kill(child, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
   return result;
 }
 
@@ -230,7 +233,9 @@ void print_peer_figures() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  // Each figure shows as soon as it is measured.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
   const int starts = argc > 2 ? std::atoi(argv[2]) : 5;
   if (!std::getenv("DISPLAY")) {
@@ -273,6 +278,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   page.click("#channelList [data-target=\"#bench\"]");
+  // The driver gives up on a script after 30 s by default; a busy page may take longer.
+  page.command("POST", "/timeouts", {{"script", 300000}});
   const pid_t program = find_program(VELMO_PROGRAM);
   std::this_thread::sleep_for(2s);
   const Memory before = memory_of(program);
@@ -280,7 +287,9 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   server.start_flood();
   // While the flood runs: typed input, and how long the page takes to answer.
-  page.type("#chatInput", "noch da?");
+  // A page that does not answer within the flood's limit is a result too.
+  constexpr auto kFloodLimit = std::chrono::minutes(5);
+  page.type("#chatInput", "noch da?", kFloodLimit);
   const double typing_ms = seconds_since(start) * 1000;
   std::vector<double> answers;
   std::optional<double> on_screen;
@@ -326,4 +335,7 @@ int main(int argc, char** argv) {
       before.pss_mb, before.rss_mb, after.pss_mb, after.rss_mb, later.pss_mb, later.rss_mb);
   print_peer_figures();
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "bench: %s\n", e.what());
+  return 1;
 }

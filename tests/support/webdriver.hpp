@@ -103,13 +103,15 @@ class WebSession {
     webdriver_request(port_, "DELETE", "/session/" + id);
   }
 
-  WebJson command(const std::string& method, const std::string& path, const WebJson& body = WebJson::object()) {
-    return webdriver_request(port_, method, "/session/" + id_ + path, method == "GET" ? WebJson() : body);
+  WebJson command(const std::string& method, const std::string& path, const WebJson& body = WebJson::object(),
+                  std::chrono::milliseconds limit = 60s) {
+    return webdriver_request(port_, method, "/session/" + id_ + path, method == "GET" ? WebJson() : body, limit);
   }
 
   // Runs a synchronous script body in the page; `arguments` are its arguments.
-  WebJson script(const std::string& body, const WebJson& arguments = WebJson::array()) {
-    return command("POST", "/execute/sync", {{"script", body}, {"args", arguments}});
+  WebJson script(const std::string& body, const WebJson& arguments = WebJson::array(),
+                 std::chrono::milliseconds limit = 60s) {
+    return command("POST", "/execute/sync", {{"script", body}, {"args", arguments}}, limit);
   }
 
   // Waits, polling, until the script expression holds. Never a fixed sleep: the
@@ -132,8 +134,8 @@ class WebSession {
   void click(const std::string& css) { command("POST", "/element/" + element(css) + "/click"); }
   void clear(const std::string& css) { command("POST", "/element/" + element(css) + "/clear"); }
   // Typed key by key through the window's input events.
-  void type(const std::string& css, const std::string& text) {
-    command("POST", "/element/" + element(css) + "/value", {{"text", text}});
+  void type(const std::string& css, const std::string& text, std::chrono::milliseconds limit = 60s) {
+    command("POST", "/element/" + element(css) + "/value", {{"text", text}}, limit);
   }
 
   WebJson window_rect() { return command("GET", "/window/rect"); }
