@@ -54,13 +54,14 @@ struct Release {
 };
 
 // The services one run of the suite shares: the window manager, the radio's IRC
-// server and the offline demo's web hosts with the release (without the stream,
-// which the program's view would not trust here; the stream has its own window test).
+// server and the offline demo's web hosts with the release and the stream. The
+// view reaches the web hosts through the driver's acceptInsecureCerts; the core
+// trusts the test CA through SSL_CERT_FILE.
 struct Services {
   Openbox openbox;
   Inspircd irc{/*with_tls=*/true, "", kRadioIrcPort};
   Release release;
-  demo::DemoWeb web{VELMO_TEST_SOURCE_DIR, /*with_stream=*/false, release.file};
+  demo::DemoWeb web{VELMO_TEST_SOURCE_DIR, /*with_stream=*/true, release.file};
 };
 
 // Width and height of a PNG, from its header.
@@ -98,7 +99,8 @@ class WholeProgramTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (data / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
     driver_ = std::make_unique<WebDriver>(data / "driver.log");
-    session_ = std::make_unique<WebSession>(*driver_, program, std::vector<std::string>{"--automation"});
+    session_ = std::make_unique<WebSession>(*driver_, program, std::vector<std::string>{"--automation"},
+                                            /*accept_insecure_certs=*/true);
     ASSERT_TRUE(
         page().wait_for("location.href === 'velmo://localhost/index.html' && document.readyState === "
                         "'complete' && document.querySelector('#settingsModal .segmented')"))
@@ -264,11 +266,9 @@ TEST_F(WholeProgramTest, AnEmoteFromThePickerAndAGreetingFromTheDialog) {
   page().type("#chatInput", kEnter);
   EXPECT_TRUE(seen(bob, ":Lena!", "PRIVMSG #garten :" + code));
   // Drawn as its picture from the catalogue the core fetched from the community
-  // host (the bundled catalogue points elsewhere). The view itself does not trust
-  // the test authority, so whether the picture loads is the demo's to show.
+  // host (the bundled catalogue points elsewhere; the demo's pictures are 48 px).
   EXPECT_TRUE(page().wait_for("[...document.querySelectorAll('#chatContainer img.chat-emote')].some((i) => i.alt === " +
-                              WebJson(code).dump() + " && /^(emote:|https:\\/\\/localhost:" +
-                              std::to_string(settings::kWebPort) + "\\/static\\/emocache\\/)/.test(i.src))"))
+                              WebJson(code).dump() + " && i.complete && i.naturalWidth === 48)"))
       << page().script("return document.getElementById('chatContainer').innerHTML;");
 
   page().click("#btnOpenGrussbox");
@@ -348,6 +348,33 @@ TEST_F(WholeProgramTest, AnOfferedUpdateIsInstalledAndTheNewVersionStarted) {
       << "the new version did not start";
   EXPECT_EQ(read_text(services_->release.started), "9.9.9\n");
   EXPECT_EQ(read_text(program_dir / "velmo-chat"), read_text(services_->release.program));
+}
+
+TEST_F(WholeProgramTest, TheStreamPlaysWithTheRadiosTitleAndCover) {
+  TempDir data;
+  write_text(data / "config/VelmoPendix/config.json", R"({"directNick": "Lena"})");
+  start(data);
+  const auto video = [&](const std::string& expression) {
+    return page().script("const v = document.getElementById('streamVideo'); return String(" + expression + ");");
+  };
+  ASSERT_TRUE(
+      page().wait_for("(() => { const v = document.getElementById('streamVideo');"
+                      " return v.videoWidth === 640 && v.readyState >= 2; })()",
+                      60s))
+      << video("JSON.stringify({w: v.videoWidth, r: v.readyState, e: v.error && v.error.code, src: v.currentSrc})");
+  // The picture advances, and silently: the stream always starts muted.
+  const double start_time = std::stod(video("v.currentTime").get<std::string>());
+  EXPECT_TRUE(
+      page().wait_for("document.getElementById('streamVideo').currentTime > " + std::to_string(start_time + 1.0)));
+  EXPECT_EQ(video("v.muted"), "true");
+  // The radio's status and cover from the listener API.
+  EXPECT_TRUE(
+      page().wait_for("document.getElementById('sidebarArtist').textContent.trim() !== '' && "
+                      "!document.getElementById('sidebarCoverImg').hidden && "
+                      "document.getElementById('sidebarCoverImg').naturalWidth === 300"))
+      << page().script("return document.getElementById('headerRadio').outerHTML;");
+  size_view(1920, 1080);
+  keep_screenshot("stream-1920x1080", 1920, 1080);
 }
 
 TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {

@@ -81,10 +81,16 @@ class WebDriver {
 // One session: the program started with `args`, its one window driven.
 class WebSession {
  public:
-  WebSession(const WebDriver& driver, const std::string& binary, const std::vector<std::string>& args)
+  // With `accept_insecure_certs` the driver lets the view load from hosts whose
+  // certificate it does not trust (the test CA's), as a test may need; the
+  // program's own trust is not changed by it.
+  WebSession(const WebDriver& driver, const std::string& binary, const std::vector<std::string>& args,
+             bool accept_insecure_certs = false)
       : port_(driver.port()) {
-    const WebJson capabilities = {
-        {"capabilities", {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
+    const WebJson capabilities = {{"capabilities",
+                                   {{"alwaysMatch",
+                                     {{"acceptInsecureCerts", accept_insecure_certs},
+                                      {"webkitgtk:browserOptions", {{"binary", binary}, {"args", args}}}}}}}};
     const WebJson value = webdriver_request(port_, "POST", "/session", capabilities);
     id_ = value.at("sessionId").get<std::string>();
   }
