@@ -3,8 +3,10 @@
 # make install: the same, then install it into PREFIX (default ~/.local)
 # make installer: the same, then build the installer file (signed with SIGNING_KEY when given)
 # make test:  set up, build the loopback test configuration into build-test/, run every test
-# make bench: set up, build the IRC engine benchmark optimised into build-bench/ and run it,
-#             then the page's ingest and render benchmark
+# make demo:  set up, build the program for loopback and run it offline on local services
+# make bench: set up, build the benchmarks optimised into build-bench/ and run them: the IRC
+#             engine, the page's ingest and render, then the whole program (start-up, memory,
+#             flood) beside a bare WebKitGTK window
 # make bench-peers: the headless host beside other IRC clients on the shared peer harness
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
 # make test-asan: set up, build the core and its tests with AddressSanitizer and
@@ -14,7 +16,7 @@ PREFIX ?= $(HOME)/.local
 SIGNING_KEY ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run install installer test test-asan fuzz bench bench-peers format clean
+.PHONY: setup build run demo install installer test test-asan fuzz bench bench-peers format clean
 
 setup:
 	scripts/setup
@@ -25,6 +27,14 @@ build: setup
 
 run: build
 	./build/velmo-chat
+
+# The offline demo: every host on loopback, the demo's own authority trusted in
+# this build only; closing the program stops every local service.
+demo: setup
+	cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON \
+	  -DVELMO_DEMO_TRUST_DIR="$(CURDIR)/build-demo/demo-trust"
+	cmake --build build-demo -j$(JOBS) --target velmo-demo
+	./build-demo/demo/velmo-demo
 
 install: build
 	cmake --install build --prefix "$(PREFIX)"
@@ -60,9 +70,11 @@ fuzz: setup
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
-	cmake --build build-bench -j$(JOBS) --target bench_irc_engine
+	cmake --build build-bench -j$(JOBS) --target bench_irc_engine bench_whole_program
 	./build-bench/bench/bench_irc_engine
 	node bench/page/chat-bench.mjs
+	dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
+	  env NO_AT_BRIDGE=1 GDK_BACKEND=x11 ./build-bench/bench/bench_whole_program
 
 # The headless host beside HexChat, irssi and WeeChat on the shared peer harness's
 # floods (installs the peers; takes several minutes).
@@ -75,4 +87,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-test build-bench build-asan build-fuzz
+	rm -rf build build-test build-demo build-bench build-asan build-fuzz

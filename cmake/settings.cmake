@@ -68,3 +68,10 @@ if(VELMO_INSTALLER_SIGNING_KEY)
   endif()
 endif()
 set(VELMO_UPDATE_PUBLIC_KEY "${_update_key}" CACHE STRING "Ed25519 public key (64 hex digits) that signs installers; empty refuses every installer")
+
+# The offline demo (make demo) trusts the authority its local services make,
+# kept in this folder; no other build trusts anything but the system's store.
+set(VELMO_DEMO_TRUST_DIR "" CACHE PATH "Folder of the offline demo's CA and server certificate (make demo only)")
+if(VELMO_DEMO_TRUST_DIR AND NOT VELMO_LOOPBACK)
+  message(FATAL_ERROR "VELMO_DEMO_TRUST_DIR is for the loopback demo build only")
+endif()

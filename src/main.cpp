@@ -1,7 +1,9 @@
 // VelmoChat: the chat client of the community radio, one window around its page.
 #include "app/app.hpp"
 #include "shell/app_window.hpp"
+#include "shell/automation.hpp"
 #include "shell/bridge.hpp"
+#include "shell/demo_trust.hpp"
 #include "shell/runtime_check.hpp"
 #include "velmo/build_settings.hpp"
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   // The desktop matches the window to its menu entry and icon by these names.
   const std::string app_id(velmo::settings::kAppId);
   g_set_prgname(app_id.c_str());
+  const bool automation = velmo::shell::take_automation_switch(argc, argv);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "VelmoChat konnte keine Verbindung zur grafischen Oberfläche herstellen.\n");
     return 1;
@@ -29,15 +32,19 @@ int main(int argc, char** argv) {
   gdk_set_program_class("VelmoChat");
   gtk_window_set_default_icon_name(app_id.c_str());
   if (!velmo::shell::ensure_web_view_runtime()) return 1;
+  velmo::shell::trust_demo_authority_in_core();
   velmo::shell::PageBridge bridge;
   velmo::app::App app(bridge, velmo::app::Desktop::real());
   velmo::shell::AppWindow window(app, bridge);
   velmo::shell::register_window_commands(app, window);
+  if (automation) window.enable_automation();
   std::string error;
   if (!window.set_up(error)) {
     std::fprintf(stderr, "VelmoChat: %s\n", error.c_str());
     return 1;
   }
+  // Before the main loop runs, so before the page's first request.
+  velmo::shell::trust_demo_authority_in_view(webkit_web_view_get_context(window.view()));
   gtk_main();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "shell/app_window.hpp"
 
+#include "shell/automation.hpp"
 #include "shell/csp.hpp"
 #include "shell/schemes.hpp"
 #include "shell/stream_decoder_commands.hpp"
@@ -50,8 +51,8 @@ bool AppWindow::set_up(std::string& error) {
   register_scheme(context, "emote", emote_responder(app_.emotes().config()));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                       "is-controlled-by-automation", automation_, nullptr));
   g_object_unref(context);
   g_object_unref(content);
   if (!view_) {
@@ -77,6 +78,7 @@ bool AppWindow::set_up(std::string& error) {
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(header);
   gtk_widget_show(GTK_WIDGET(view_));
+  if (automation_) allow_automation(webkit_web_view_get_context(view_), view_, window_);
 
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);

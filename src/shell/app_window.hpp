@@ -24,6 +24,9 @@ class AppWindow {
   // tracking. Returns false with `error` set when the window cannot be built.
   bool set_up(std::string& error);
 
+  // Lets a WebDriver session drive the window (--automation); before set_up.
+  void enable_automation() { automation_ = true; }
+
   // Shows (and, when restored so, maximises) the window the first time only;
   // any thread may ask, the work runs on the main thread.
   void request_show_once();
@@ -45,6 +48,7 @@ class AppWindow {
   WindowGeometry geometry_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool automation_ = false;
   std::atomic<bool> shown_{false};
   std::atomic<bool> restore_maximized_{false};
   std::atomic<bool> tracking_{false};

@@ -224,10 +224,12 @@ class ChildProcess {
 };
 
 // inspircd from Debian with the IRCv3 server-time and msgid modules, plain and
-// optionally TLS, on free loopback ports.
+// optionally TLS, on free loopback ports (TLS on `tls_port` when one is given: the
+// radio's own port, for the whole program), with one of the test CA's certificates.
 class Inspircd {
  public:
-  explicit Inspircd(bool with_tls = false, const std::string& extra_config = "") {
+  explicit Inspircd(bool with_tls = false, const std::string& extra_config = "", std::uint16_t tls_port = 0,
+                    const std::string& certificate = "server") {
     port_ = free_port();
     std::string config = R"(<server name="irc.test.local" description="Test" network="TestNet">
 <admin name="t" nick="t" email="t@t">
@@ -251,10 +253,10 @@ class Inspircd {
 )";
     if (with_tls) {
       const TestCa& ca = TestCa::instance();
-      tls_port_ = free_port();
+      tls_port_ = tls_port ? tls_port : free_port();
       config += R"(<module name="ssl_gnutls">
 <sslprofile name="Clients" provider="gnutls" certfile=")" +
-                ca.cert("server").string() + R"(" keyfile=")" + ca.key("server").string() +
+                ca.cert(certificate).string() + R"(" keyfile=")" + ca.key(certificate).string() +
                 R"(" hash="sha256" requestclientcert="no">
 <bind address="127.0.0.1" port=")" +
                 std::to_string(tls_port_) + R"(" type="clients" sslprofile="Clients">
