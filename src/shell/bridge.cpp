@@ -14,11 +14,15 @@ struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;  // the page's, which the result value must belong to
   Outcome outcome;
+  std::weak_ptr<bool> bridge;  // gone with the bridge and its view
 };
 
 gboolean send_reply(gpointer data) {
   auto* pending = static_cast<PendingReply*>(data);
-  if (pending->outcome.failed()) {
+  if (pending->bridge.expired()) {
+    // A command that answers after its window has gone (a slow one, at the
+    // end): its page no longer exists, and nothing is sent into it.
+  } else if (pending->outcome.failed()) {
     webkit_script_message_reply_return_error_message(pending->reply, pending->outcome.error().c_str());
   } else {
     // The result travels as JSON text; the injected interface parses it.
@@ -69,6 +73,7 @@ window.__VELMO_PLATFORM__ = "linux";
 PageBridge::PageBridge() : buffer_([this] { schedule_flush(); }) {}
 
 PageBridge::~PageBridge() {
+  alive_.reset();
   buffer_.close();
   std::lock_guard lock(mutex_);
   if (flush_source_ != 0) g_source_remove(flush_source_);
@@ -98,8 +103,8 @@ gboolean PageBridge::on_message(WebKitUserContentManager*, JSCValue* message, We
   auto* bridge = static_cast<PageBridge*>(self);
   webkit_script_message_reply_ref(reply);
   auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  const auto answer = [reply, context](Outcome outcome) {
-    g_main_context_invoke(nullptr, send_reply, new PendingReply{reply, context, std::move(outcome)});
+  const auto answer = [reply, context, alive = std::weak_ptr<bool>(bridge->alive_)](Outcome outcome) {
+    g_main_context_invoke(nullptr, send_reply, new PendingReply{reply, context, std::move(outcome), alive});
   };
 
   char* text = jsc_value_to_string(message);

@@ -6,6 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -49,6 +50,9 @@ class PageBridge final : public EventSink {
   GCancellable* cancellable_ = g_cancellable_new();
   EventBuffer::Batch batch_;  // the GTK thread's, reused from batch to batch
   EventBuffer buffer_;
+  // Held by the bridge alone; a command's answer that arrives after it is gone
+  // finds it expired and sends nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace velmo::shell

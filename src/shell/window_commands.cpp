@@ -33,7 +33,14 @@ void clear_urgency_when_active(GtkWindow* window) {
 }
 
 Outcome apply_colors(GtkWindow* window, const WindowColors& colors) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", colors.dark ? TRUE : FALSE, nullptr);
+  // Setting the property reloads the whole theme, even to the value it has; GTK
+  // now and then frees a style value twice when reloads follow each other, so
+  // the theme is only switched when it really changes.
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  if (static_cast<bool>(dark) != colors.dark)
+    g_object_set(settings, "gtk-application-prefer-dark-theme", colors.dark ? TRUE : FALSE, nullptr);
   GtkWidget* bar = gtk_window_get_titlebar(window);
   // Without our own header bar the window manager draws the title bar: nothing to colour.
   if (!bar || !GTK_IS_HEADER_BAR(bar)) return Outcome::ok(false);
