@@ -129,21 +129,27 @@ std::string_view first_characters(std::string_view text, std::size_t max_chars) 
   return text.substr(0, i);
 }
 
-std::string_view trim_unicode(std::string_view text) {
+std::string_view trim_unicode_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const Utf8Char c = decode_utf8_at(text, begin);
     if (!is_unicode_space(c.code)) break;
     begin += c.length;
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_unicode_end(std::string_view text) {
   // Walk forward once and remember where the last non-space character ended.
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < text.size();) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
     const Utf8Char c = decode_utf8_at(text, i);
     i += c.length;
     if (!is_unicode_space(c.code)) end = i;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
 }
+
+std::string_view trim_unicode(std::string_view text) { return trim_unicode_end(trim_unicode_start(text)); }
 
 }  // namespace velmo

@@ -44,7 +44,9 @@ constexpr bool is_unicode_space(char32_t c) {
 // The C0 and C1 control characters and DEL.
 constexpr bool is_unicode_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-// Without the Unicode white space at either end.
+// Without the Unicode white space at its start, at its end, or at either end.
+std::string_view trim_unicode_start(std::string_view text);
+std::string_view trim_unicode_end(std::string_view text);
 std::string_view trim_unicode(std::string_view text);
 
 // The value of a three-digit code ("001" to "999", as IRC numerics are written),

@@ -3,32 +3,6 @@
 #include "core/text.hpp"
 
 namespace velmo::irc {
-namespace {
-
-// Length in bytes of the white space at the start of `s`.
-std::size_t leading_space(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const Utf8Char c = decode_utf8_at(s, pos);
-    if (!is_unicode_space(c.code)) break;
-    pos += c.length;
-  }
-  return pos;
-}
-
-// Length of `s` without the white space at its end.
-std::size_t without_trailing_space(std::string_view s) {
-  std::size_t end = 0, pos = 0;
-  while (pos < s.size()) {
-    const Utf8Char c = decode_utf8_at(s, pos);
-    pos += c.length;
-    const bool space = is_unicode_space(c.code);
-    if (!space) end = pos;
-  }
-  return end;
-}
-
-}  // namespace
 
 bool is_valid_target(std::string_view target) {
   // "PRIVMSG " + target + " :" + the smallest piece (100 bytes) must fit into 510
@@ -61,10 +35,10 @@ std::vector<std::string> cut_pieces(std::string_view line, std::size_t m) {
       continue;
     }
     const std::string_view head = rest.substr(0, cut);
-    const std::string_view piece = head.substr(0, without_trailing_space(head));
+    const std::string_view piece = trim_unicode_end(head);
     if (!piece.empty()) pieces.emplace_back(piece);
     rest.remove_prefix(cut);
-    rest.remove_prefix(leading_space(rest));
+    rest = trim_unicode_start(rest);
   }
   if (!rest.empty()) pieces.emplace_back(rest);
   return pieces;

@@ -61,6 +61,8 @@ TEST(Text, WhiteSpaceAndControlCharacters) {
   for (char32_t c : {U' ', U'~', U'\u00A0', U'\u2028'}) EXPECT_FALSE(is_unicode_control(c));
   EXPECT_EQ(trim_unicode("\u3000 \t Grüße\u00A0aus\u2029 \u202F"), "Grüße\u00A0aus");
   EXPECT_EQ(trim_unicode(" \u2000 "), "");
+  EXPECT_EQ(trim_unicode_start("\u3000 a b "), "a b ");
+  EXPECT_EQ(trim_unicode_end(" a b\u00A0\t"), " a b");
   // An ill-formed byte is a character of its own, never white space.
   EXPECT_EQ(trim_unicode(" \xA0 "), "\xA0");
 }
