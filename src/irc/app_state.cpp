@@ -1,5 +1,6 @@
 #include "irc/app_state.hpp"
 
+#include "irc/connection_task.hpp"
 #include "irc/quit_slot.hpp"
 
 #include <asio/use_awaitable.hpp>
@@ -10,6 +11,7 @@ bool AppState::try_offer_quit(const std::string& line) {
   std::unique_lock lock(connection_mutex_, std::try_to_lock);
   if (!lock.owns_lock() || !connection_ || !connection_->quit) return false;
   connection_->quit->store(line);
+  if (connection_->task) connection_->task->notify();
   return true;
 }
 
@@ -17,6 +19,7 @@ bool AppState::offer_quit(const std::string& line) {
   std::lock_guard lock(connection_mutex_);
   if (!connection_ || !connection_->quit) return false;
   connection_->quit->store(line);
+  if (connection_->task) connection_->task->notify();
   return true;
 }
 

@@ -13,16 +13,17 @@ namespace {
 constexpr const char* kNotConnected = "Nicht mit dem Server verbunden";
 constexpr const char* kClosed = "Verbindung geschlossen";
 
-// A copy of the current connection's sender, taken under the slot lock.
-std::shared_ptr<OutboundChannel> current_sender(AppState& app) {
-  const auto handle = app.connection();
-  return handle ? handle->outbound : nullptr;
+// A copy of the current connection's handle, taken under the slot lock.
+std::shared_ptr<ConnectionHandle> current_sender(AppState& app) {
+  auto handle = app.connection();
+  return handle && handle->outbound ? handle : nullptr;
 }
 
 // Waits while the channel is full; fails once the connection has ended.
-asio::awaitable<bool> hand_over(OutboundChannel& channel, std::string line) {
-  auto [error] = co_await channel.async_send(asio::error_code{}, std::move(line),
-                                             asio::experimental::as_tuple(asio::use_awaitable));
+asio::awaitable<bool> hand_over(const ConnectionHandle& connection, std::string line) {
+  auto [error] = co_await connection.outbound->async_send(asio::error_code{}, std::move(line),
+                                                          asio::experimental::as_tuple(asio::use_awaitable));
+  if (!error && connection.task) connection.task->notify();
   co_return !error;
 }
 

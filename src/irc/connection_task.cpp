@@ -31,25 +31,26 @@ std::int64_t wall_now() { return to_millis(WallClock::now()); }
 
 }  // namespace
 
-// What the session's four loops share. They all run on the task's strand, so none
+// What the session's three loops share. They all run on the task's strand, so none
 // of this needs a lock.
 struct SessionRun {
-  SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, connection::ByteStream& stream)
-      : logic(logic), stream(stream), timer(ex), writer_wake(ex), room_wake(ex), reader_wake(ex) {}
+  SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, connection::ByteStream& stream,
+             asio::steady_timer& writer_wake)
+      : logic(logic), stream(stream), timer(ex), writer_wake(writer_wake), reader_wake(ex) {}
 
   SessionLogic& logic;
   connection::ByteStream& stream;
-  asio::steady_timer timer;        // the session's one clock: armed at the logic's next wake-up
-  asio::steady_timer writer_wake;  // a timer that never fires on its own: cancel() wakes its waiter
-  asio::steady_timer room_wake;
+  asio::steady_timer timer;         // the session's one clock: armed at the logic's next wake-up
+  asio::steady_timer& writer_wake;  // the task's wake-up: never fires on its own, cancel() wakes its waiter
   asio::steady_timer reader_wake;
-  bool writing = false;  // a batch is on its way out
+  bool writing = false;      // a batch is on its way out
+  bool inbox_waits = false;  // the page's lines wait for room in the logic's general queue
+  bool quit_taken = false;   // the quit line replaced everything; the page's lines stay where they are
 
   // After the logic took input: wakes whoever now has work, and re-arms the timer
   // when the logic wants to be woken earlier than it is armed for.
   void wake() {
-    if (!logic.outbox().empty()) writer_wake.cancel();
-    if (!logic.general_queue_full()) room_wake.cancel();
+    if (!logic.outbox().empty() || (inbox_waits && !logic.general_queue_full())) writer_wake.cancel();
     if (logic.next_wake() < timer.expiry()) timer.cancel();
   }
 };
@@ -91,6 +92,7 @@ ConnectionTask::ConnectionTask(asio::strand<asio::io_context::executor_type> str
       sink_(events),
       host_text_(in_.config.host + ":" + std::to_string(in_.config.port)),
       last_nick_(in_.config.nick),
+      wake_(strand),
       done_(strand, 1) {}
 
 void ConnectionTask::start() {
@@ -147,17 +149,27 @@ asio::awaitable<void> ConnectionTask::run() {
 }
 
 asio::awaitable<std::string> ConnectionTask::watch_during_connect(std::deque<std::string>& kept) {
-  while (true) {
-    if (kept.size() >= kOutboundCapacity) {
-      co_await in_.quit->wait();
-      co_return kAborted;
+  // Lines are only ever taken with try_receive: a receive on the channel that is
+  // cancelled leaves it unbuffered in this asio, and its senders would then wait
+  // for every single line to be taken.
+  while (!in_.quit->pending()) {
+    while (kept.size() < kOutboundCapacity) {
+      auto line = try_take_line();
+      if (!line) break;
+      kept.push_back(std::move(*line));
     }
-    auto woke = co_await (in_.quit->wait() || in_.outbound->async_receive(kUse));
-    if (woke.index() == 0) co_return kAborted;
-    auto [error, line] = std::get<1>(std::move(woke));
-    if (error) co_return kAborted;  // the channel was closed
-    kept.push_back(std::move(line));
+    const bool going_on = co_await wait_for_wake(wake_);
+    if (!going_on) break;
   }
+  co_return kAborted;
+}
+
+std::optional<std::string> ConnectionTask::try_take_line() {
+  std::optional<std::string> line;
+  in_.outbound->try_receive([&](asio::error_code error, std::string received) {
+    if (!error) line = std::move(received);
+  });
+  return line;
 }
 
 asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::ByteStream> stream,
@@ -184,8 +196,8 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   logic.start(SteadyClock::now());
   for (auto& line : kept) logic.on_page_line(std::move(line));
 
-  SessionRun s(strand_, logic, *stream);
-  co_await (read_loop(s) || write_loop(s) || inbox_loop(s) || timer_loop(s));
+  SessionRun s(strand_, logic, *stream, wake_);
+  co_await (read_loop(s) || write_loop(s) || timer_loop(s));
   last_nick_ = logic.nick();
   stream->close();
 }
@@ -222,10 +234,40 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
   }
 }
 
+// Takes what the page handed in since the last look: the quit line first, since
+// it replaces everything still waiting, then the page's lines while the logic's
+// general queue has room. A full queue leaves them in the channel, whose senders
+// then wait.
+void ConnectionTask::take_inbox(SessionRun& s) {
+  if (s.quit_taken) return;
+  if (in_.quit->pending()) {
+    s.quit_taken = true;
+    s.inbox_waits = false;
+    s.logic.on_quit(in_.quit->take());
+    return;
+  }
+  while (!s.logic.general_queue_full()) {
+    auto line = try_take_line();
+    if (!line) break;
+    s.logic.on_page_line(std::move(*line));
+  }
+  s.inbox_waits = s.logic.general_queue_full();
+}
+
+void ConnectionTask::notify() {
+  asio::post(strand_, [self = shared_from_this()] { self->wake_.cancel(); });
+}
+
 asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
   WriteBatch batch;
   while (true) {
-    while (!s.logic.take_batch(batch)) {
+    while (true) {
+      take_inbox(s);
+      // A page line may have started the send queue's clock.
+      if (s.logic.next_wake() < s.timer.expiry()) s.timer.cancel();
+      if (s.logic.take_batch(batch)) break;
+      // A notify() for anything that arrived after the look above runs on this
+      // strand after the wait has begun, so it cannot be missed.
       const bool going_on = co_await wait_for_wake(s.writer_wake);
       if (!going_on) co_return;
     }
@@ -242,28 +284,6 @@ asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
     s.logic.on_written(batch, !error ? std::string() : timed_out ? "IRC write timed out" : error.message());
     if (s.logic.ended()) co_return;
   }
-}
-
-asio::awaitable<void> ConnectionTask::inbox_loop(SessionRun& s) {
-  while (true) {
-    while (s.logic.general_queue_full()) {
-      const bool going_on = co_await wait_for_wake(s.room_wake);
-      if (!going_on) co_return;
-    }
-    // A page line lost to the race with the quit slot would have been dropped by
-    // the quit anyway; the slot itself keeps its signal when its wait loses.
-    auto woke = co_await (in_.quit->wait() || in_.outbound->async_receive(kUse));
-    if (woke.index() == 0) break;
-    auto [error, line] = std::get<1>(std::move(woke));
-    if (error) co_return;  // every sender is gone
-    s.logic.on_page_line(std::move(line));
-    s.wake();
-  }
-  s.logic.on_quit(in_.quit->take());
-  s.wake();
-  // The writer ends the session once the quit line is out; nothing comes in meanwhile.
-  asio::steady_timer forever(strand_, SteadyClock::time_point::max());
-  co_await forever.async_wait(asio::use_awaitable);
 }
 
 asio::awaitable<void> ConnectionTask::timer_loop(SessionRun& s) {
@@ -317,7 +337,7 @@ asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, Ap
 
   auto handle = std::make_shared<ConnectionHandle>();
   handle->outbound = outbound;
-  handle->quit = std::make_shared<QuitSlot>(strand);
+  handle->quit = std::make_shared<QuitSlot>();
   handle->id = id;
   ConnectionTask::Inputs inputs{std::move(config), id, outbound, handle->quit, app.timing()};
   handle->task = std::make_shared<ConnectionTask>(strand, std::move(inputs), app, diagnostics, events);

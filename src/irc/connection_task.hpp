@@ -10,11 +10,13 @@
 #include <asio/cancellation_signal.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmo::connection {
@@ -47,6 +49,9 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
   void cancel();
   // Completes once the task has ended (cancelled or not).
   asio::awaitable<void> wait_end();
+  // Any thread: the outbound channel or the quit slot got something; the session
+  // takes it at once.
+  void notify();
 
  private:
   asio::awaitable<void> run();
@@ -54,12 +59,13 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
   asio::awaitable<void> run_session(std::unique_ptr<connection::ByteStream> stream, std::deque<std::string> kept);
   void end_of_connection();
 
-  // The session is these four, joined: socket in, socket out, the page's lines
-  // and the quit slot in, and the one timer that wakes the logic when it asks.
+  // The session is these three, joined: socket in; the page's lines and the quit
+  // slot in and socket out; and the one timer that wakes the logic when it asks.
   asio::awaitable<void> read_loop(SessionRun& s);
   asio::awaitable<void> write_loop(SessionRun& s);
-  asio::awaitable<void> inbox_loop(SessionRun& s);
   asio::awaitable<void> timer_loop(SessionRun& s);
+  void take_inbox(SessionRun& s);
+  std::optional<std::string> try_take_line();
 
   asio::strand<asio::io_context::executor_type> strand_;
   Inputs in_;
@@ -70,6 +76,9 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
   std::string last_nick_;
   std::atomic<bool> silenced_{false};
   asio::cancellation_signal cancel_signal_;
+  // Never fires on its own: notify() cancels it to wake whoever waits for the
+  // page's lines or the quit slot (the connect phase's watch, then the writer).
+  asio::steady_timer wake_;
   asio::experimental::concurrent_channel<void(asio::error_code, int)> done_;
 };
 

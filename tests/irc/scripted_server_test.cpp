@@ -1,5 +1,6 @@
 // Byte-exact exchanges with a server whose every line the test writes itself.
 #include "engine_fixture.hpp"
+#include "irc/app_state.hpp"
 #include "support/irc_peers.hpp"
 
 #include <gmock/gmock.h>
@@ -32,6 +33,43 @@ LineSocket connect_engine(Engine& engine, ScriptedServer& server, std::vector<st
 }
 
 void welcome(LineSocket& client, const std::string& nick = "me") { client.send_line(":srv 001 " + nick + " :Welcome"); }
+
+// A listener whose tiny backlog is full: a connection attempt to it stays
+// pending until make_room() closes the connections that fill it.
+class CrowdedListener {
+ public:
+  CrowdedListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
+    ::listen(fd_, 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers_.push_back(fd);
+    }
+  }
+  ~CrowdedListener() {
+    make_room();
+    ::close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+  int fd() const { return fd_; }
+  void make_room() {
+    for (int fd : fillers_) ::close(fd);
+    fillers_.clear();
+  }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<int> fillers_;
+};
 
 TEST(ScriptedServer, RegistrationAndCapabilities) {
   ScriptedServer server;
@@ -179,6 +217,52 @@ TEST(ScriptedServer, SendBucketHeldLinesAndPongFastPath) {
   EXPECT_EQ(client.read_line(), "pong :x");
 }
 
+TEST(ScriptedServer, SendersOutrunningTheQueuesWaitAndLoseNothing) {
+  // Far more lines than the channel and the send queue hold together: the
+  // later senders wait for room, and every line goes out once, in order.
+  irc::Timing t = fast_timing();
+  t.send_tick = 1ms;
+  t.send_refill = 1ms;
+  ScriptedServer server;
+  Engine engine(t);
+  auto client = connect_engine(engine, server);
+  welcome(client);
+  constexpr int kLines = 3 * (static_cast<int>(irc::kOutboundCapacity) + 50);
+  std::thread sender([&] {
+    for (int i = 0; i < kLines; ++i)
+      ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "PRIVMSG #c :" + std::to_string(i)}}).failed());
+  });
+  for (int i = 0; i < kLines; ++i) {
+    const auto line = client.read_line(10s);
+    ASSERT_EQ(line, "PRIVMSG #c :" + std::to_string(i));
+  }
+  sender.join();
+}
+
+TEST(ScriptedServer, LinesHandedOverWhileConnectingGoOutAfterRegistration) {
+  CrowdedListener listener;
+  irc::Timing t = fast_timing();
+  t.tcp_attempt_limit = 20s;
+  Engine engine(t);
+  ASSERT_FALSE(engine.call("connect_irc", Engine::config(listener.port(), "me")).failed());
+  ASSERT_TRUE(engine.wait_diagnostic("TCP-Verbindung wird aufgebaut."));
+  for (int i = 1; i <= 3; ++i)
+    ASSERT_FALSE(engine.call("send_irc_raw", {{"line", "PRIVMSG #c :early " + std::to_string(i)}}).failed());
+  ASSERT_EQ(engine.count_event("irc-diagnostic", {{"message", "TCP verbunden."}}), 0) << "connect did not stay pending";
+  listener.make_room();
+  // The fillers' connections are closed by now; the engine's is the one that registers.
+  LineSocket client(-1);
+  while (!client.valid()) {
+    pollfd p{listener.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 15000), 1) << "the engine never connected";
+    LineSocket candidate(::accept(listener.fd(), nullptr, nullptr));
+    if (candidate.read_until([](const std::string& l) { return l.starts_with("USER "); }, 2s))
+      client = std::move(candidate);
+  }
+  welcome(client);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(client.read_line(), "PRIVMSG #c :early " + std::to_string(i));
+}
+
 TEST(ScriptedServer, QuitThroughRawLineAndDisconnect) {
   ScriptedServer server;
   Engine engine(fast_timing());
@@ -222,27 +306,11 @@ TEST(ScriptedServer, SecondConnectReplacesTheFirstSilently) {
 }
 
 TEST(ScriptedServer, DisconnectDuringTcpConnect) {
-  // A listener that never accepts, with its tiny backlog filled, leaves the next
-  // connection attempt pending.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::listen(listener, 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  const std::uint16_t port = ntohs(addr.sin_port);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    fillers.push_back(fd);
-  }
+  CrowdedListener listener;
   irc::Timing t = fast_timing();
   t.tcp_attempt_limit = 20s;
   Engine engine(t);
-  ASSERT_FALSE(engine.call("connect_irc", Engine::config(port, "me")).failed());
+  ASSERT_FALSE(engine.call("connect_irc", Engine::config(listener.port(), "me")).failed());
   ASSERT_TRUE(engine.wait_diagnostic("TCP-Verbindung wird aufgebaut."));
   ASSERT_FALSE(engine.call("disconnect_irc").failed());
   EXPECT_TRUE(engine.wait_text("❌ Verbindungsaufbau abgebrochen.", 3s));
@@ -251,8 +319,6 @@ TEST(ScriptedServer, DisconnectDuringTcpConnect) {
   EXPECT_TRUE(engine.wait_text("Verbindung zum IRC-Server getrennt."));
   // The connect was still pending when it was called off: it never completed.
   EXPECT_EQ(engine.count_event("irc-diagnostic", {{"message", "TCP verbunden."}}), 0) << "connect did not stay pending";
-  for (int fd : fillers) ::close(fd);
-  ::close(listener);
 }
 
 TEST(ScriptedServer, ConnectRejectsBadHostOrPortAndMalformedConfigs) {
