@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +41,8 @@ class CountingSink final : public velmo::EventSink {
   void emit(const std::string& event, velmo::Json payload) override { buffer_.emit(event, std::move(payload)); }
   void emit_json(std::string_view event, std::string_view payload) override { buffer_.emit_json(event, payload); }
   void close() override { buffer_.close(); }
+  void begin_burst() override { buffer_.begin_burst(); }
+  void end_burst() override { buffer_.end_burst(); }
 
   std::atomic<std::uint64_t> messages{0};
   std::atomic<std::uint64_t> names{0};
@@ -48,6 +51,9 @@ class CountingSink final : public velmo::EventSink {
   std::atomic<bool> registered{false};
   std::mutex mutex;
   std::map<std::string, std::uint64_t> names_per_channel;
+  // When each channel's last list arrived, and the shortest time between two lists of one channel.
+  std::map<std::string, Clock::time_point> last_names;
+  Clock::duration shortest_names_gap = Clock::duration::max();
 
  private:
   void read(const velmo::EventBuffer::Batch& batch) {
@@ -63,8 +69,13 @@ class CountingSink final : public velmo::EventSink {
     const velmo::Json payload = velmo::Json::parse(record.payload);
     if (record.event_json == "\"irc-names\"") {
       names.fetch_add(1, std::memory_order_relaxed);
+      const auto now = Clock::now();
+      const auto channel = payload["channel"].get<std::string>();
       std::lock_guard lock(mutex);
-      ++names_per_channel[payload["channel"].get<std::string>()];
+      ++names_per_channel[channel];
+      if (const auto last = last_names.find(channel); last != last_names.end())
+        shortest_names_gap = std::min(shortest_names_gap, now - last->second);
+      last_names[channel] = now;
     } else if (record.event_json == "\"irc-status\"" && payload["connected"] == true) {
       registered.store(true);
     } else if (record.event_json == "\"irc-diagnostic\"" || record.event_json == "\"irc-status\"") {
@@ -180,6 +191,7 @@ struct EngineRun {
   double seconds = 0;
   std::uint64_t names_events = 0;
   std::size_t channels = 0;
+  double shortest_names_gap_ms = 0;  // 0 with fewer than two lists of one channel
   std::uint64_t batches = 0;
   std::size_t largest_batch = 0;
   long rss_before_kb = 0;
@@ -244,6 +256,8 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   run.rss_trimmed_kb = resident_kb();
   std::lock_guard lock(sink.mutex);
   run.channels = sink.names_per_channel.size();
+  if (sink.shortest_names_gap != Clock::duration::max())
+    run.shortest_names_gap_ms = std::chrono::duration<double, std::milli>(sink.shortest_names_gap).count();
   return run;
 }
 
@@ -305,9 +319,13 @@ int main(int argc, char** argv) {
   const EngineRun churn_run = engine_lines_per_second(prelude, churn, churn_lines);
   std::printf("Churn on a 2000-member channel: %llu lines\n", static_cast<unsigned long long>(churn_lines));
   std::printf("  engine:                                          %12.0f lines/s\n", churn_run.lines_per_second);
-  std::printf(
-      "  irc-names events per channel per second:         %12.2f (%llu events in %.2f s)\n",
-      churn_run.channels ? static_cast<double>(churn_run.names_events) / churn_run.seconds / churn_run.channels : 0.0,
-      static_cast<unsigned long long>(churn_run.names_events), churn_run.seconds);
+  // The member tick runs on a fixed 200 ms grid, so one list per tick allows
+  // floor(seconds / 0.2) + 1 lists of one channel in a run.
+  const auto allowed = static_cast<unsigned long long>(churn_run.seconds / 0.2) + 1;
+  std::printf("  irc-names events per channel:                    %12.1f in %.2f s (one per 200 ms tick allows %llu)\n",
+              churn_run.channels ? static_cast<double>(churn_run.names_events) / churn_run.channels : 0.0,
+              churn_run.seconds, allowed);
+  std::printf("  shortest time between two lists of one channel: %12.1f ms (the tick's rhythm, as they arrive)\n",
+              churn_run.shortest_names_gap_ms);
   return 0;
 }

@@ -4,6 +4,14 @@
 
 namespace velmo {
 
+namespace {
+
+// The buffer this thread is in a burst on, and how deep.
+thread_local const EventBuffer* t_burst_buffer = nullptr;
+thread_local int t_burst_depth = 0;
+
+}  // namespace
+
 EventBuffer::EventBuffer(Wake wake, std::size_t limit_bytes) : wake_(std::move(wake)), limit_(limit_bytes) {}
 
 void EventBuffer::set_wake(Wake wake) {
@@ -21,6 +29,14 @@ void EventBuffer::emit_json(std::string_view event, std::string_view payload_jso
   Wake wake;
   {
     std::unique_lock lock(mutex_);
+    if (!closed_ && text_.size() >= limit_ && wake_held_) {
+      // Full in the middle of a burst: the reader has to know before anyone waits for it.
+      wake_held_ = false;
+      const Wake held = wake_;
+      lock.unlock();
+      if (held) held();
+      lock.lock();
+    }
     room_.wait(lock, [&] { return closed_ || text_.size() < limit_; });
     const bool was_empty = spans_.empty();
     text_ += text_.empty() ? '[' : ',';
@@ -34,7 +50,33 @@ void EventBuffer::emit_json(std::string_view event, std::string_view payload_jso
     span.payload_size = payload_json.size();
     text_ += ']';
     spans_.push_back(span);
-    if (was_empty) wake = wake_;
+    if (was_empty) {
+      if (t_burst_buffer == this)
+        wake_held_ = true;
+      else
+        wake = wake_;
+    }
+  }
+  if (wake) wake();
+}
+
+void EventBuffer::begin_burst() {
+  // A thread bursts on one buffer at a time; a nested burst on another one
+  // simply wakes as usual.
+  if (t_burst_depth == 0) t_burst_buffer = this;
+  if (t_burst_buffer == this) ++t_burst_depth;
+}
+
+void EventBuffer::end_burst() {
+  if (t_burst_buffer != this) return;
+  if (--t_burst_depth > 0) return;
+  t_burst_buffer = nullptr;
+  Wake wake;
+  {
+    std::lock_guard lock(mutex_);
+    if (!wake_held_) return;
+    wake_held_ = false;
+    wake = wake_;
   }
   if (wake) wake();
 }

@@ -37,6 +37,8 @@ class EventBuffer final : public EventSink {
   // The reader is going away: from now on no emitter waits for room (what is
   // still emitted is kept for a last take, if there is one).
   void close() override;
+  void begin_burst() override;
+  void end_burst() override;
 
   // One record of a taken batch: an event or a line of the host's own.
   struct Record {
@@ -72,8 +74,9 @@ class EventBuffer final : public EventSink {
   Wake wake_;
   std::size_t limit_;
   bool closed_ = false;
-  std::string text_;   // "[" then the pending pairs, separated by commas
-  std::string lines_;  // the host's own lines, one after the other
+  bool wake_held_ = false;  // the buffer turned non-empty during a burst; its end wakes the reader
+  std::string text_;        // "[" then the pending pairs, separated by commas
+  std::string lines_;       // the host's own lines, one after the other
   std::vector<Span> spans_;
 };
 

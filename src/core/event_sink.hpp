@@ -21,6 +21,23 @@ class EventSink {
   }
   // The reader is going away: nothing may wait for it any longer.
   virtual void close() {}
+
+  // Events this thread emits between the two reach their reader together at the
+  // end: one wake-up for everything a chunk read from a socket brought, not one
+  // per event. Calls nest; only the outermost end wakes.
+  virtual void begin_burst() {}
+  virtual void end_burst() {}
+
+  class Burst {
+   public:
+    explicit Burst(EventSink& sink) : sink_(sink) { sink_.begin_burst(); }
+    ~Burst() { sink_.end_burst(); }
+    Burst(const Burst&) = delete;
+    Burst& operator=(const Burst&) = delete;
+
+   private:
+    EventSink& sink_;
+  };
 };
 
 }  // namespace velmo

@@ -203,7 +203,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
 }
 
 asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
-  std::array<char, 8192> buffer;
+  std::array<char, 65536> buffer;
   LineSplitter splitter;
   while (true) {
     // Replies written directly (PONG, CTCP) are out before more is read, so a
@@ -224,8 +224,13 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
     }
     const auto now = SteadyClock::now();
     const std::int64_t wall = wall_now();
-    const bool fits = splitter.feed(std::string_view(buffer.data(), n),
-                                    [&](std::string_view line) { s.logic.on_line(line, now, wall); });
+    bool fits;
+    {
+      // What one read brought reaches the page in one piece.
+      EventSink::Burst burst(sink_);
+      fits = splitter.feed(std::string_view(buffer.data(), n),
+                           [&](std::string_view line) { s.logic.on_line(line, now, wall); });
+    }
     s.wake();
     if (!fits) {
       diagnostics_.record("IRC", "Lesefehler: IRC line exceeds byte limit", true);

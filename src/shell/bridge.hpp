@@ -34,6 +34,8 @@ class PageBridge final : public EventSink {
   void emit(const std::string& event, Json payload) override;
   void emit_json(std::string_view event, std::string_view payload_json) override;
   void close() override;
+  void begin_burst() override { buffer_.begin_burst(); }
+  void end_burst() override { buffer_.end_burst(); }
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -22,6 +22,11 @@ TEST(JsonWriter, WritesWhatTheTreeWouldWrite) {
       std::string("nul \0 inside", 12),
       "\u2028\u2029 line and paragraph separators",
       "invalid \xC3 and \xFF bytes",
+      // Longer than a word, with what needs care at every place within one.
+      "a longer plain line with a \"quote\" in it, a tab\there and a \\ at the end",
+      std::string(7, 'x') + "🌻" + std::string(9, 'y') + "ü",
+      "a cut character at the very end \xF0\x9F\x8C",
+      "\xED\xA0\x80 a surrogate, \xC0\xAF an overlong slash, \xF4\x90\x80\x80 beyond U+10FFFF",
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text);
@@ -59,6 +64,62 @@ TEST(EventBuffer, KeepsOrderAndHandsOverOneArrayPerBatch) {
   EXPECT_EQ(wakes, 2);
   buffer.take(batch);
   EXPECT_EQ(batch.text, R"([["x",1]])");
+}
+
+TEST(EventBuffer, ABurstWakesItsReaderOnceAtItsEnd) {
+  int wakes = 0;
+  EventBuffer buffer([&] { ++wakes; });
+  EventBuffer::Batch batch;
+  {
+    EventSink::Burst burst(buffer);
+    buffer.emit_json("a", "1");
+    {
+      EventSink::Burst nested(buffer);
+      buffer.emit_json("b", "2");
+    }
+    EXPECT_EQ(wakes, 0) << "a nested burst's end is not the end";
+    // The reader came by anyway (woken by someone else) and took what there was.
+    buffer.take(batch);
+    buffer.emit_json("c", "3");
+  }
+  EXPECT_EQ(wakes, 1);
+  buffer.take(batch);
+  EXPECT_EQ(batch.text, R"([["c",3]])");
+  buffer.emit_json("d", "4");
+  EXPECT_EQ(wakes, 2) << "outside a burst every event wakes as before";
+
+  // Another thread's events are no part of this thread's burst.
+  buffer.take(batch);
+  EventSink::Burst burst(buffer);
+  std::thread([&] { buffer.emit_json("e", "5"); }).join();
+  EXPECT_EQ(wakes, 3);
+}
+
+// A burst that fills the buffer wakes its reader before it waits for room;
+// otherwise both would wait for each other for ever.
+TEST(EventBuffer, ABurstThatFillsTheBufferWakesItsReaderFirst) {
+  constexpr int kEvents = 500;
+  EventBuffer::Batch batch;
+  std::atomic<int> taken{0};
+  std::atomic<bool> woken{false};
+  EventBuffer buffer([&] { woken = true; }, 64);
+  std::thread reader([&] {
+    while (taken < kEvents) {
+      if (!woken.exchange(false)) {
+        std::this_thread::yield();
+        continue;
+      }
+      buffer.take(batch);
+      taken += static_cast<int>(batch.records.size());
+    }
+  });
+  {
+    EventSink::Burst burst(buffer);
+    for (int i = 0; i < kEvents - 1; ++i) buffer.emit_json("n", std::to_string(i));
+  }
+  buffer.emit_json("n", "last");
+  reader.join();
+  EXPECT_EQ(taken, kEvents);
 }
 
 // A flood through a buffer of a few events: the emitter waits for room instead of
