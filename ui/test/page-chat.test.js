@@ -348,6 +348,19 @@ test('the view keeps at most 1000 rows; scrolled up, new lines show the new-mess
     document.querySelector('#chatContainer').lastElementChild?.textContent.includes('zeile 1099'),
   );
   assert.ok((await page.$eval('#chatContainer', (v) => v.childElementCount)) <= 1000);
+  // Only the newest rows of the backlog were built, and the rows still alternate
+  // as if every line had been shown.
+  const rowsShape = () =>
+    page.$eval('#chatContainer', (v) => {
+      const rows = [...v.querySelectorAll('.chat-msg')];
+      const alt = (row) => row.classList.contains('alt');
+      return {
+        count: rows.length,
+        first: rows[0].querySelector('.msg-text').textContent,
+        alternating: rows.every((row, i) => i === 0 || alt(row) !== alt(rows[i - 1])),
+      };
+    });
+  assert.deepEqual(await rowsShape(), { count: 1000, first: 'zeile 100', alternating: true });
   assert.equal(await page.isHidden('#btnNewMessages'), true);
 
   await page.$eval('#chatContainer', (v) => {
@@ -363,5 +376,6 @@ test('the view keeps at most 1000 rows; scrolled up, new lines show the new-mess
     const v = document.getElementById('chatContainer');
     return v.scrollHeight - v.scrollTop - v.clientHeight <= 4;
   });
+  assert.deepEqual(await rowsShape(), { count: 1000, first: 'zeile 101', alternating: true });
   await page.close();
 });

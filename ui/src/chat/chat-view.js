@@ -135,6 +135,24 @@ function rowHtml(msg, animate) {
   return html + messageRowHtml(msg, state.currentNick, classes);
 }
 
+// Advances the row state past messages whose rows are never built (they would
+// fall to the cap at once): alternation, grouping and the day carry on from the
+// last of them as if they had been shown.
+function skipRows(messages) {
+  if (!messages.length) return;
+  const last = messages[messages.length - 1];
+  const time = Number.isFinite(last.ts) ? last.ts : Date.now();
+  if (rows.unreadMarker && messages.includes(rows.unreadMarker)) rows.unreadMarker = null;
+  rows.count += messages.length;
+  rows.previous = {
+    nick: String(last.nick ?? '').toLowerCase(),
+    kind: rowKind(last),
+    ts: last.ts,
+    timeLabel: formatTimestamp(last, displaySettings().timestampFormat),
+  };
+  rows.previousDay = dayKey(time);
+}
+
 // Rows of several messages, parsed at once; activity lines keep their row so
 // that later leaves can update it, and alarm pulses end after six seconds.
 function buildRows(messages, animate) {
@@ -170,13 +188,17 @@ function showQueued(entries, bulk) {
   if (shown.length) {
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
     const animate = !bulk && displaySettings().animations !== false;
-    view.append(
-      buildRows(
-        shown.map((entry) => entry.msg),
-        animate,
-      ),
-    );
-    trimView();
+    // A backlog beyond the cap replaces every row: only its newest rows are built.
+    const skipped = Math.max(0, shown.length - MAX_MESSAGES_PER_CHANNEL);
+    const messages = shown.map((entry) => entry.msg);
+    skipRows(messages.slice(0, skipped));
+    const fragment = buildRows(messages.slice(skipped), animate);
+    if (skipped) {
+      view.replaceChildren(fragment);
+    } else {
+      view.append(fragment);
+      trimView();
+    }
     onSearchRerun(false);
     if (follow && currentSettings().autoScroll !== false) {
       if (bulk) scrollToBottom();

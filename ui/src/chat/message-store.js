@@ -96,9 +96,11 @@ function foldLeave(tab, msg, nick) {
 function store(tab, msg) {
   tab.messages.push(msg);
   if (isChatLine(msg)) keySet(tab).add(keyOf(msg));
-  const excess = tab.messages.length - MAX_MESSAGES_PER_CHANNEL;
-  if (excess > 0) {
-    for (const old of tab.messages.splice(0, excess)) tab.messageKeys?.delete(keyOf(old));
+  // One line in, one out: shift() drops the oldest without copying the rest. A
+  // line whose key was never computed was never in the key set.
+  while (tab.messages.length > MAX_MESSAGES_PER_CHANNEL) {
+    const key = tab.messages.shift()[KEY];
+    if (key !== undefined) tab.messageKeys?.delete(key);
   }
 }
 
