@@ -68,6 +68,7 @@ std::vector<pid_t> process_tree(pid_t root) {
 struct Memory {
   double rss_mb = 0, pss_mb = 0;
   int processes = 0;
+  std::string parts;  // "name PSS" of each process, for telling where memory went
 };
 
 Memory memory_of(pid_t root) {
@@ -77,11 +78,19 @@ Memory memory_of(pid_t root) {
     std::string key;
     double kb;
     bool counted = false;
+    double pss_kb = 0;
     while (rollup >> key) {
       if (key == "Rss:" && rollup >> kb) total.rss_mb += kb / 1024, counted = true;
-      if (key == "Pss:" && rollup >> kb) total.pss_mb += kb / 1024;
+      if (key == "Pss:" && rollup >> kb) total.pss_mb += kb / 1024, pss_kb = kb;
     }
     total.processes += counted;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (counted && std::getline(comm, name)) {
+      char part[96];
+      std::snprintf(part, sizeof part, "%s%s %.0f", total.parts.empty() ? "" : ", ", name.c_str(), pss_kb / 1024);
+      total.parts += part;
+    }
   }
   return total;
 }
@@ -259,6 +268,7 @@ int main(int argc, char** argv) try {
       "  memory at rest:  PSS %.0f MB, RSS %.0f MB in %d processes   bare window PSS %.0f MB, RSS %.0f MB "
       "in %d   PSS ratio %.2f (target <= 1.15)\n",
       idle.pss_mb, idle.rss_mb, idle.processes, bare.pss_mb, bare.rss_mb, bare.processes, idle.pss_mb / bare.pss_mb);
+  std::printf("    PSS by process (MB): program %s; bare window %s\n", idle.parts.c_str(), bare.parts.c_str());
 
   // The flood, through the real window driven by WebKitWebDriver.
   FloodServer server(make_flood(lines));
@@ -333,6 +343,7 @@ int main(int argc, char** argv) try {
       "    memory: before PSS %.0f MB / RSS %.0f MB, right after PSS %.0f / RSS %.0f, 5 s later PSS %.0f / "
       "RSS %.0f\n",
       before.pss_mb, before.rss_mb, after.pss_mb, after.rss_mb, later.pss_mb, later.rss_mb);
+  std::printf("    PSS by process (MB): before %s; 5 s later %s\n", before.parts.c_str(), later.parts.c_str());
   print_peer_figures();
   return 0;
 } catch (const std::exception& e) {

@@ -23,12 +23,25 @@ constexpr const char* kStartPage = "velmo://localhost/index.html";
 constexpr const char* kQuitLine = "QUIT :Client beendet";
 // Long enough for the connection task to put the QUIT on the wire.
 constexpr auto kQuitGrace = std::chrono::milliseconds(300);
+constexpr guint kWebMemoryLimitMb = 400;
 
 WebKitWebContext* make_context(const storage::PathEnvironment& paths) {
   const auto base = storage::local_data_dir(paths) / "webview";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  // A flood leaves the page's engine holding memory its collector has freed long
+  // ago; above these marks the web process is made to collect and give it back.
+  // The marks sit well above the page at rest (with the stream playing), so a
+  // quiet page is never disturbed, and no limit ever ends the process.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.75);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.9);
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, 0);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 2);
+  WebKitWebContext* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                              "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
   return context;
 }

@@ -2,12 +2,18 @@
 
 #include "core/strict_json.hpp"
 
+#include <malloc.h>
+
 namespace velmo::shell {
 
 namespace {
 
 constexpr const char* kHandlerName = "velmo";
 constexpr const char* kLogDomain = "velmo-chat";
+// A batch this big means a flood; the allocator keeps what such batches took
+// until it is told to give it back.
+constexpr std::size_t kFloodBatchBytes = 1024 * 1024;
+constexpr guint kQuietBeforeGivingBackMs = 1000;
 
 // A command's outcome on its way back to the main thread.
 struct PendingReply {
@@ -77,6 +83,7 @@ PageBridge::~PageBridge() {
   buffer_.close();
   std::lock_guard lock(mutex_);
   if (flush_source_ != 0) g_source_remove(flush_source_);
+  if (give_back_source_ != 0) g_source_remove(give_back_source_);
   // A delivery still under way reports to nobody.
   g_cancellable_cancel(cancellable_);
   g_object_unref(cancellable_);
@@ -151,6 +158,7 @@ gboolean PageBridge::flush(gpointer self) {
   }
   bridge->buffer_.take(bridge->batch_);
   if (bridge->batch_.text.empty()) return G_SOURCE_REMOVE;
+  if (bridge->batch_.text.size() >= kFloodBatchBytes) bridge->flooded_ = true;
   {
     std::lock_guard lock(bridge->mutex_);
     bridge->delivering_ = true;
@@ -177,7 +185,23 @@ void PageBridge::delivered(GObject* view, GAsyncResult* result, gpointer self) {
     std::lock_guard lock(bridge->mutex_);
     bridge->delivering_ = false;
   }
-  if (bridge->buffer_.pending_bytes() > 0) bridge->schedule_flush();
+  if (bridge->buffer_.pending_bytes() > 0) {
+    bridge->schedule_flush();
+  } else if (bridge->flooded_) {
+    // Counted from the last delivery: a flood that goes on keeps moving it.
+    if (bridge->give_back_source_ != 0) g_source_remove(bridge->give_back_source_);
+    bridge->give_back_source_ = g_timeout_add(kQuietBeforeGivingBackMs, give_back_memory, bridge);
+  }
+}
+
+gboolean PageBridge::give_back_memory(gpointer self) {
+  auto* bridge = static_cast<PageBridge*>(self);
+  bridge->give_back_source_ = 0;
+  bridge->flooded_ = false;
+  // The page has copies of everything; the reused batch keeps nothing of the flood.
+  bridge->batch_ = EventBuffer::Batch();
+  ::malloc_trim(0);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace velmo::shell

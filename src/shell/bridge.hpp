@@ -42,6 +42,7 @@ class PageBridge final : public EventSink {
                              gpointer self);
   static gboolean flush(gpointer self);
   static void delivered(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean give_back_memory(gpointer self);
   void schedule_flush();
 
   WebKitWebView* view_ = nullptr;
@@ -49,6 +50,10 @@ class PageBridge final : public EventSink {
   std::mutex mutex_;
   guint flush_source_ = 0;   // the scheduled flush, 0 when none
   bool delivering_ = false;  // a batch is with the page
+  // GTK thread only: a flood's big batches went through, and once it has been
+  // quiet for a moment the memory they took goes back to the system.
+  bool flooded_ = false;
+  guint give_back_source_ = 0;
   GCancellable* cancellable_ = g_cancellable_new();
   EventBuffer::Batch batch_;  // the GTK thread's, reused from batch to batch
   EventBuffer buffer_;
