@@ -185,6 +185,73 @@ function mentionScanFigures() {
   };
 }
 
+// A flood into the tab on screen, as the window's bridge hands it over: batches
+// of JSON text, each parsed and delivered at once, with a turn of the event loop
+// between them; the time until the last line is on screen, and the longest
+// delivery (what input waits for at most). Baseline: the same batches as plain
+// text rows in a view capped at the same 1000 rows.
+async function floodIntoView({ batches, plain }) {
+  const view = document.getElementById("chatContainer");
+  const yieldTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const t0 = performance.now();
+  let longest = 0;
+  for (const text of batches) {
+    const a = performance.now();
+    const events = JSON.parse(text);
+    if (plain) {
+      const fragment = document.createDocumentFragment();
+      for (const [, p] of events) {
+        const row = document.createElement("div");
+        row.className = "msg-text";
+        row.textContent = p.text;
+        fragment.append(row);
+      }
+      view.append(fragment);
+      while (view.childElementCount > 1000) view.firstElementChild.remove();
+      view.scrollTop = view.scrollHeight;
+    } else {
+      window.__emit(events);
+    }
+    longest = Math.max(longest, performance.now() - a);
+    await yieldTurn();
+  }
+  for (;;) {
+    const texts = view.querySelectorAll(".msg-text");
+    const last = texts[texts.length - 1];
+    if (last?.textContent === "ENDE-DER-FLUT") break;
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  void view.scrollHeight;
+  return { wall: performance.now() - t0, longest };
+}
+
+function floodBatches(channel, lines, perBatch) {
+  const batches = [];
+  for (let start = 0; start < lines; start += perBatch) {
+    const events = Array.from(
+      { length: Math.min(perBatch, lines - start) },
+      (_, k) => {
+        const i = start + k;
+        const [nick, text] = DEMO_LINES[i % DEMO_LINES.length];
+        const last = i === lines - 1;
+        return [
+          "irc-message",
+          {
+            connection_id: 1,
+            channel,
+            nick,
+            text: last ? "ENDE-DER-FLUT" : `${text} ${i}`,
+            time: "20:15",
+            type: "normal",
+          },
+        ];
+      },
+    );
+    batches.push(JSON.stringify(events));
+  }
+  return batches;
+}
+
 const perSecond = (count, ms) =>
   `${Math.round((count * 1000) / ms).toLocaleString("en-US")} lines/s`;
 
@@ -285,6 +352,27 @@ try {
       `[${kind}] full render of ${RENDER_ROWS} rows: ${f.toFixed(1)} ms, ${perSecond(RENDER_ROWS, f)}   baseline: ${fb.toFixed(1)} ms, ${perSecond(RENDER_ROWS, fb)}   ratio ${(f / fb).toFixed(2)} (target ≤ 3); ${(f / (RENDER_ROWS / 100)).toFixed(2)} ms per 100 rows (target < 16.7)`,
     );
   }
+  // A flood into the tab on screen, beside plain rows under the same cap.
+  const FLOOD_LINES = 100_000;
+  const FLOOD_BATCH = 10_000;
+  await emit(page, [
+    "irc-names",
+    { connection_id: 1, channel: "#flut", users: demoUsers() },
+  ]);
+  await emit(page, ...lines("#flut", 1, Date.now()));
+  await page.evaluate(() =>
+    document.querySelector('#channelList [data-target="#flut"]').click(),
+  );
+  const batches = floodBatches("#flut", FLOOD_LINES, FLOOD_BATCH);
+  const flood = await page.evaluate(floodIntoView, { batches, plain: false });
+  await page.evaluate(emptyView);
+  const floodBase = await page.evaluate(floodIntoView, {
+    batches,
+    plain: true,
+  });
+  console.log(
+    `[wall] flood of ${FLOOD_LINES} lines into the tab on screen (batches of ${FLOOD_BATCH}): ${perSecond(FLOOD_LINES, flood.wall)}, longest delivery ${flood.longest.toFixed(0)} ms   baseline: ${perSecond(FLOOD_LINES, floodBase.wall)}, longest ${floodBase.longest.toFixed(0)} ms   ratio ${(flood.wall / floodBase.wall).toFixed(2)}`,
+  );
   if (page.errors.length) console.log("page errors:", page.errors.map(String));
 } finally {
   await browser.close();
