@@ -131,7 +131,7 @@ struct Start {
   double seconds = 0;
   Memory memory;
 };
-Start start_once(const std::string& program, bool measure_memory) {
+Start start_once(const std::string& program, bool measure_memory, const char* argument = nullptr) {
   TempDir home;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -141,7 +141,7 @@ Start start_once(const std::string& program, bool measure_memory) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    ::execl(program.c_str(), program.c_str(), nullptr);
+    ::execl(program.c_str(), program.c_str(), argument, nullptr);
     ::_exit(127);
   }
   const auto start = Clock::now();
@@ -269,6 +269,12 @@ int main(int argc, char** argv) try {
       "in %d   PSS ratio %.2f (target <= 1.15)\n",
       idle.pss_mb, idle.rss_mb, idle.processes, bare.pss_mb, bare.rss_mb, bare.processes, idle.pss_mb / bare.pss_mb);
   std::printf("    PSS by process (MB): program %s; bare window %s\n", idle.parts.c_str(), bare.parts.c_str());
+  // Where no GPU driver exists the program paints in software; the bare window
+  // made to paint the same way shows what that choice alone is worth.
+  const Memory bare_software = start_once(VELMO_BARE_WINDOW, true, "--software").memory;
+  std::printf(
+      "    bare window painting in software as the program does without a GPU driver: PSS %.0f MB   ratio %.2f\n",
+      bare_software.pss_mb, idle.pss_mb / bare_software.pss_mb);
 
   // The flood, through the real window driven by WebKitWebDriver.
   FloodServer server(make_flood(lines));

@@ -2,6 +2,7 @@
 
 #include "shell/automation.hpp"
 #include "shell/csp.hpp"
+#include "shell/rendering.hpp"
 #include "shell/schemes.hpp"
 #include "shell/stream_decoder_commands.hpp"
 #include "shell/window_commands.hpp"
@@ -77,6 +78,7 @@ bool AppWindow::set_up(std::string& error) {
   webkit_settings_set_user_agent(settings, agent.c_str());
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  choose_rendering(settings);
   bridge_.attach(view_, content, app_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
