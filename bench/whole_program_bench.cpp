@@ -302,10 +302,18 @@ int main(int argc, char** argv) try {
 
   const auto start = Clock::now();
   server.start_flood();
-  // While the flood runs: typed input, and how long the page takes to answer.
-  // A page that does not answer within the flood's limit is a result too.
+  // While the flood runs: keys typed one at a time, each timed until the page
+  // took it, then how long the page takes to answer a script, until the flood's
+  // last line is on screen. A page that does not answer within the flood's
+  // limit is a result too.
   constexpr auto kFloodLimit = std::chrono::minutes(5);
-  page.type("#chatInput", "noch da?", kFloodLimit);
+  const std::string typed = "noch da?";
+  std::vector<double> keys;
+  for (const char key : typed) {
+    const auto pressed = Clock::now();
+    page.type("#chatInput", std::string(1, key), kFloodLimit);
+    keys.push_back(seconds_since(pressed) * 1000);
+  }
   const double typing_ms = seconds_since(start) * 1000;
   std::vector<double> answers;
   std::optional<double> on_screen;
@@ -340,10 +348,12 @@ int main(int argc, char** argv) try {
   std::printf("    socket to store and screen (last line shown): %.2f s, %.0f lines/s (target >= 100000)\n", *on_screen,
               lines / *on_screen);
   std::printf(
-      "    page's answer during the flood: median %.0f ms, slowest %.0f ms over %zu asks; 8 keys typed in "
-      "%.0f ms, input %s\n",
-      median(answers), *std::max_element(answers.begin(), answers.end()), answers.size(), typing_ms,
-      input_kept ? "kept" : "LOST");
+      "    keys typed during the flood, one at a time: median %.0f ms, slowest %.0f ms (all %zu by %.0f ms into "
+      "the flood), input %s\n",
+      median(keys), *std::max_element(keys.begin(), keys.end()), keys.size(), typing_ms, input_kept ? "kept" : "LOST");
+  std::printf(
+      "    page's answer afterwards until the last line showed: median %.0f ms, slowest %.0f ms over %zu asks\n",
+      median(answers), *std::max_element(answers.begin(), answers.end()), answers.size());
   std::printf("    rows in the tab afterwards: %d (cap 1000)\n", rows);
   std::printf(
       "    memory: before PSS %.0f MB / RSS %.0f MB, right after PSS %.0f / RSS %.0f, 5 s later PSS %.0f / "
