@@ -337,10 +337,11 @@ int main(int argc, char** argv) try {
   const bool input_kept = page.script(
                               "const i = document.getElementById('chatInput');"
                               "return (i.value ?? i.textContent) === 'noch da?';") == true;
-  const int rows = page.script("return document.querySelectorAll('#chatContainer .msg-text').length;").get<int>();
   const Memory after = memory_of(program);
   std::this_thread::sleep_for(5s);
   const Memory later = memory_of(program);
+  // Counted once the flood has been quiet: the tab is drawn whole by then.
+  const int rows = page.script("return document.querySelectorAll('#chatContainer .msg-text').length;").get<int>();
   page.close();
 
   std::printf("  flood of %d PRIVMSG lines from a loopback server:\n", lines);

@@ -347,9 +347,10 @@ test('the view keeps at most 1000 rows; scrolled up, new lines show the new-mess
   await page.waitForFunction(() =>
     document.querySelector('#chatContainer').lastElementChild?.textContent.includes('zeile 1099'),
   );
+  // A backlog beyond the cap first shows its newest rows; once it has been quiet
+  // the whole tab is drawn, and the rows alternate as if every line had been shown.
+  await page.waitForFunction(() => document.querySelectorAll('#chatContainer .chat-msg').length === 1000);
   assert.ok((await page.$eval('#chatContainer', (v) => v.childElementCount)) <= 1000);
-  // Only the newest rows of the backlog were built, and the rows still alternate
-  // as if every line had been shown.
   const rowsShape = () =>
     page.$eval('#chatContainer', (v) => {
       const rows = [...v.querySelectorAll('.chat-msg')];

@@ -12,6 +12,9 @@ import { isIgnoredMessage } from './message-store.js';
 import { SAME_SENDER_MS } from './message-kinds.js';
 
 export const FOLLOW_THRESHOLD_PX = 120;
+// Rows drawn of a flood's backlog: more than the tallest screen shows.
+export const FLOOD_ROWS = 200;
+const FLOOD_QUIET_MS = 400;
 const ALARM_PULSE_MS = 6000;
 
 let view = null;
@@ -182,19 +185,38 @@ function trimView() {
   while (view.childElementCount > MAX_MESSAGES_PER_CHANNEL) view.firstElementChild.remove();
 }
 
+let floodTimer = null;
+
+// Draws the whole tab once a flood has been quiet for a moment, unless new lines
+// are still waiting to be shown (their drain comes first and asks again).
+function completeAfterFlood() {
+  clearTimeout(floodTimer);
+  floodTimer = setTimeout(function drawWholeTabAfterFlood() {
+    floodTimer = null;
+    if (queue.length > 0) return completeAfterFlood();
+    const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX;
+    renderCurrentChannelMessages();
+    if (!follow) showNewMessagesButton();
+  }, FLOOD_QUIET_MS);
+}
+
 function showQueued(entries, bulk) {
   if (!view) return;
   const shown = entries.filter((entry) => entry.tab === state.currentChannel);
   if (shown.length) {
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
     const animate = !bulk && displaySettings().animations !== false;
-    // A backlog beyond the cap replaces every row: only its newest rows are built.
-    const skipped = Math.max(0, shown.length - MAX_MESSAGES_PER_CHANNEL);
+    // A backlog beyond the cap replaces every row. While such a flood goes on,
+    // only the rows a screen can show are built, since the next backlog replaces
+    // them again; once it has been quiet for a moment the whole tab is drawn.
+    const flooded = shown.length > MAX_MESSAGES_PER_CHANNEL;
+    const skipped = flooded ? shown.length - FLOOD_ROWS : 0;
     const messages = shown.map((entry) => entry.msg);
     skipRows(messages.slice(0, skipped));
     const fragment = buildRows(messages.slice(skipped), animate);
-    if (skipped) {
+    if (flooded) {
       view.replaceChildren(fragment);
+      completeAfterFlood();
     } else {
       view.append(fragment);
       trimView();
