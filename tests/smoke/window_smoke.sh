@@ -78,11 +78,17 @@ export DBUS_SESSION_BUS_ADDRESS
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq $((step_timeout * 10))); do
+# A machine busy with other tests may take a while; the same bound as the program's start.
+for _ in $(seq $((start_timeout * 10))); do
   wmctrl -m >/dev/null 2>&1 && break
+  kill -0 "$wm_pid" 2>/dev/null || break
   sleep 0.1
 done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not start"
+if ! wmctrl -m >/dev/null 2>&1; then
+  kill -0 "$wm_pid" 2>/dev/null && state="still running" || state="ended"
+  cat "$work/openbox.log" >&2
+  fail "openbox did not start ($state)"
+fi
 
 state_file="$XDG_CONFIG_HOME/VelmoPendix/window_state.json"
 window=''
