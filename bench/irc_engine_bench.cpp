@@ -50,7 +50,6 @@ class CountingSink final : public velmo::EventSink {
   std::atomic<std::size_t> largest_batch{0};
   std::atomic<bool> registered{false};
   std::mutex mutex;
-  std::map<std::string, std::uint64_t> names_per_channel;
   // When each channel's last list arrived, and the shortest time between two lists of one channel.
   std::map<std::string, Clock::time_point> last_names;
   Clock::duration shortest_names_gap = Clock::duration::max();
@@ -72,7 +71,6 @@ class CountingSink final : public velmo::EventSink {
       const auto now = Clock::now();
       const auto channel = payload["channel"].get<std::string>();
       std::lock_guard lock(mutex);
-      ++names_per_channel[channel];
       if (const auto last = last_names.find(channel); last != last_names.end())
         shortest_names_gap = std::min(shortest_names_gap, now - last->second);
       last_names[channel] = now;
@@ -255,7 +253,7 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   ::malloc_trim(0);
   run.rss_trimmed_kb = resident_kb();
   std::lock_guard lock(sink.mutex);
-  run.channels = sink.names_per_channel.size();
+  run.channels = sink.last_names.size();
   if (sink.shortest_names_gap != Clock::duration::max())
     run.shortest_names_gap_ms = std::chrono::duration<double, std::milli>(sink.shortest_names_gap).count();
   return run;
