@@ -14,7 +14,7 @@ constexpr const char* kNotConnected = "Nicht mit dem Server verbunden";
 constexpr const char* kClosed = "Verbindung geschlossen";
 
 // A copy of the current connection's handle, taken under the slot lock.
-std::shared_ptr<ConnectionHandle> current_sender(AppState& app) {
+std::shared_ptr<ConnectionHandle> current_connection(AppState& app) {
   auto handle = app.connection();
   return handle && handle->outbound ? handle : nullptr;
 }
@@ -69,7 +69,7 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
         co_return Outcome::ok();
       }
       if (word.empty()) co_return Outcome::ok();
-      const auto sender = current_sender(deps.state);
+      const auto sender = current_connection(deps.state);
       if (!sender) co_return Outcome::fail(kNotConnected);
       const bool handed = co_await hand_over(*sender, line);
       co_return handed ? Outcome::ok() : Outcome::fail(kClosed);
@@ -81,7 +81,7 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
     std::string text = args.string("text");
     return [deps, target = std::move(target), text = std::move(text)]() -> asio::awaitable<Outcome> {
       if (!is_valid_target(target)) co_return Outcome::fail("Ungültiges Ziel");
-      const auto sender = current_sender(deps.state);
+      const auto sender = current_connection(deps.state);
       if (!sender) co_return Outcome::fail(kNotConnected);
       const auto pieces = message_pieces(text, piece_size_for(target));
       for (const auto& piece : pieces) {

@@ -47,10 +47,13 @@ struct SessionRun {
   bool inbox_waits = false;  // the page's lines wait for room in the logic's general queue
   bool quit_taken = false;   // the quit line replaced everything; the page's lines stay where they are
 
-  // After the logic took input: wakes whoever now has work, and re-arms the timer
-  // when the logic wants to be woken earlier than it is armed for.
+  // After the logic took input: wakes whoever now has work, and re-arms the timer.
   void wake() {
     if (!logic.outbox().empty() || (inbox_waits && !logic.general_queue_full())) writer_wake.cancel();
+    rearm_timer();
+  }
+  // Wakes the timer loop when the logic wants to be woken earlier than it is armed for.
+  void rearm_timer() {
     if (logic.next_wake() < timer.expiry()) timer.cancel();
   }
 };
@@ -269,7 +272,7 @@ asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
     while (true) {
       take_inbox(s);
       // A page line may have started the send queue's clock.
-      if (s.logic.next_wake() < s.timer.expiry()) s.timer.cancel();
+      s.rearm_timer();
       if (s.logic.take_batch(batch)) break;
       // A notify() for anything that arrived after the look above runs on this
       // strand after the wait has begun, so it cannot be missed.
