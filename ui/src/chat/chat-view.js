@@ -13,7 +13,7 @@ import { SAME_SENDER_MS } from './message-kinds.js';
 
 export const FOLLOW_THRESHOLD_PX = 120;
 // Rows drawn of a flood's backlog: more than the tallest screen shows.
-export const FLOOD_ROWS = 200;
+const FLOOD_ROWS = 200;
 const FLOOD_QUIET_MS = 400;
 const ALARM_PULSE_MS = 6000;
 
@@ -98,6 +98,17 @@ function alarmClasses(msg) {
   return pulse ? ['nick-alarm', 'nick-alarm-pulse'] : ['nick-alarm'];
 }
 
+// What the next row compares itself with: the sender, the kind, the time and
+// the time as shown.
+function rowState(msg) {
+  return {
+    nick: String(msg.nick ?? '').toLowerCase(),
+    kind: rowKind(msg),
+    ts: msg.ts,
+    timeLabel: formatTimestamp(msg, displaySettings().timestampFormat),
+  };
+}
+
 // The HTML of one message's row and the separators before it; advances the
 // row state (previous row, day, alternation) as if the row were appended.
 function rowHtml(msg, animate) {
@@ -116,9 +127,8 @@ function rowHtml(msg, animate) {
   if (rows.count % 2 === 1) classes.push('alt');
   rows.count += 1;
 
-  const nick = String(msg.nick ?? '').toLowerCase();
-  const kind = rowKind(msg);
-  const timeLabel = formatTimestamp(msg, displaySettings().timestampFormat);
+  const current = rowState(msg);
+  const { nick, kind, timeLabel } = current;
   const prev = rows.previous;
   if (prev && !html) {
     if (
@@ -132,7 +142,7 @@ function rowHtml(msg, animate) {
     }
     if (timeLabel && timeLabel === prev.timeLabel) classes.push('time-repeat');
   }
-  rows.previous = { nick, kind, ts: msg.ts, timeLabel };
+  rows.previous = current;
   rows.previousDay = day;
   if (msg.activity) classes.push('activity-msg');
   return html + messageRowHtml(msg, state.currentNick, classes);
@@ -144,16 +154,10 @@ function rowHtml(msg, animate) {
 function skipRows(messages) {
   if (!messages.length) return;
   const last = messages[messages.length - 1];
-  const time = Number.isFinite(last.ts) ? last.ts : Date.now();
   if (rows.unreadMarker && messages.includes(rows.unreadMarker)) rows.unreadMarker = null;
   rows.count += messages.length;
-  rows.previous = {
-    nick: String(last.nick ?? '').toLowerCase(),
-    kind: rowKind(last),
-    ts: last.ts,
-    timeLabel: formatTimestamp(last, displaySettings().timestampFormat),
-  };
-  rows.previousDay = dayKey(time);
+  rows.previous = rowState(last);
+  rows.previousDay = dayKey(Number.isFinite(last.ts) ? last.ts : Date.now());
 }
 
 // Rows of several messages, parsed at once; activity lines keep their row so
