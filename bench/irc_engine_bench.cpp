@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "core/event_buffer.hpp"
 #include "irc/line_codec.hpp"
+#include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_desktop.hpp"
 
@@ -103,17 +104,7 @@ long resident_kb() {
 // then writes `flood` as fast as the socket takes it.
 class FloodServer {
  public:
-  FloodServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
+  FloodServer() { fd_ = velmo::test::listen_loopback(4, port_); }
   ~FloodServer() {
     if (worker_.joinable()) worker_.join();
     if (client_ >= 0) ::close(client_);

@@ -39,15 +39,12 @@ void welcome(LineSocket& client, const std::string& nick = "me") { client.send_l
 class CrowdedListener {
  public:
   CrowdedListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = listen_loopback(0, port_);
+    if (fd_ < 0) throw std::runtime_error("no loopback port to listen on");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind failed");
-    ::listen(fd_, 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
     for (int i = 0; i < 4; ++i) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
