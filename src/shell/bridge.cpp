@@ -166,9 +166,12 @@ gboolean PageBridge::flush(gpointer self) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "batch", "s", bridge->batch_.text.c_str());
-  webkit_web_view_call_async_javascript_function(bridge->view_, "window.__velmoDeliver?.(batch);", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, bridge->cancellable_,
-                                                 delivered, bridge);
+  // WebKit does not take the floating reference of the arguments: sunk and
+  // dropped here, or every batch would stay in memory for good.
+  GVariant* batch = g_variant_ref_sink(g_variant_dict_end(&arguments));
+  webkit_web_view_call_async_javascript_function(bridge->view_, "window.__velmoDeliver?.(batch);", -1, batch, nullptr,
+                                                 nullptr, bridge->cancellable_, delivered, bridge);
+  g_variant_unref(batch);
   return G_SOURCE_REMOVE;
 }
 

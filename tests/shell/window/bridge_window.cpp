@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <thread>
 
 namespace velmo::shell {
@@ -98,6 +100,33 @@ TEST_F(WindowTest, EventsArriveInOrderAsData) {
   bridge().emit("tick", Json{{"t", 0}, {"n", kPerThread}});
   call(view(), "await new Promise((r) => setTimeout(r, 200)); return ''");
   EXPECT_EQ(call(view(), "return String(window.__got.length)"), "4000");
+}
+
+// What the program has taken from malloc and not given back.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+TEST_F(WindowTest, DeliveredBatchesDoNotStayInMemory) {
+  call(view(),
+       "window.__bytes = 0; window.__VELMO_IPC__.listen('big', (e) => { window.__bytes += e.payload.text.length; });"
+       "return ''");
+  // 48 MiB in events of 1 MiB: a flood's worth of big batches.
+  constexpr int kEvents = 48;
+  const std::string text(1024 * 1024, 'x');
+  const std::size_t before = heap_in_use();
+  std::thread producer([&] {
+    for (int i = 0; i < kEvents; ++i) bridge().emit_json("big", R"({"text":")" + text + R"("})");
+  });
+  const std::string all = std::to_string(kEvents * text.size());
+  const bool arrived =
+      spin_until([&] { return call(view(), "return String(window.__bytes)") == all; }, std::chrono::seconds(60));
+  producer.join();
+  ASSERT_TRUE(arrived);
+  // The bridge reuses one batch of up to the buffer's 8 MiB; a batch kept after
+  // its delivery would add up to the whole 48.
+  EXPECT_LT(heap_in_use(), before + 24 * 1024 * 1024) << "in use before " << before << ", after " << heap_in_use();
 }
 
 TEST_F(WindowTest, EmotePicturesComeFromTheImageCacheOnly) {
