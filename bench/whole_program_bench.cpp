@@ -5,7 +5,8 @@
 //   flood      PRIVMSG lines from a loopback server through core, bridge and page
 //              into the message store and onto the screen, with the page's
 //              answer time and typed input checked during the flood, and the
-//              memory after it (the page keeps 1000 rows per tab).
+//              memory after it and after a second flood (the page keeps 1000
+//              rows per tab, so the second leaves the memory where the first did).
 // Needs a display (make bench runs it under xvfb-run).
 //
 //   bench_whole_program [flood lines, default 200000] [starts, default 5]
@@ -19,10 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -166,27 +167,36 @@ Start start_once(const std::string& program, bool measure_memory, const char* ar
   return result;
 }
 
-// A loopback IRC server: welcomes one client into #bench, floods it on request
-// and notes when the client answers the PING behind the flood.
+// A loopback IRC server: welcomes one client into #bench, floods it on request,
+// as often as asked, and notes when the client answers the PING behind each
+// flood. Each flood ends in its own last line, "ENDE-DER-FLUT <round>".
 class FloodServer {
  public:
   explicit FloodServer(std::string flood) : flood_(std::move(flood)) {
     worker_ = std::thread([this] { serve(); });
   }
   ~FloodServer() {
-    stopping_ = true;
-    go_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
     worker_.join();
   }
   std::uint16_t port() const { return server_.port(); }
-  void start_flood() {
+  // Sends the flood's first `lines` lines (all of them without a count).
+  void start_flood(int round, std::size_t lines = std::string::npos) {
+    std::lock_guard lock(mutex_);
+    round_ = round;
     started_ = Clock::now();
-    go_ = true;
+    pong_.reset();
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < lines && at < flood_.size(); ++n) at = flood_.find('\n', at) + 1;
+    length_ = at;
   }
   // Seconds from the flood's start to the PONG, once it came.
-  std::optional<double> answered() const {
-    if (!pong_) return std::nullopt;
-    return std::chrono::duration<double>(pong_at_ - started_).count();
+  std::optional<double> answered() {
+    std::lock_guard lock(mutex_);
+    return pong_;
   }
 
  private:
@@ -198,26 +208,41 @@ class FloodServer {
         ":irc.bench 001 bench :Willkommen\r\n:irc.bench 376 bench :Ende\r\n"
         ":bench!b@127.0.0.1 JOIN #bench\r\n:irc.bench 353 bench = #bench :bench @flut\r\n"
         ":irc.bench 366 bench #bench :Ende\r\n");
-    while (!go_) {
-      if (auto line = client.read_line(20ms); line && line->starts_with("PING "))
-        client.send_line(":irc.bench PONG irc.bench :" + line->substr(5));
-    }
-    if (stopping_) return;
-    client.send_raw(flood_ + "PING :flut-ende\r\n");
-    while (!stopping_) {
-      const auto line = client.read_line(100ms);
-      if (line && line->find("flut-ende") != std::string::npos && line->starts_with("PONG")) {
-        pong_at_ = Clock::now();
-        pong_ = true;
-        break;
+    int sent = 0;
+    for (;;) {
+      int round;
+      std::size_t length;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        round = round_;
+        length = length_;
+      }
+      if (round != sent) {
+        const std::string end = std::to_string(round);
+        client.send_raw(flood_.substr(0, length) + ":anna!u@h PRIVMSG #bench :ENDE-DER-FLUT " + end +
+                        "\r\nPING :flut-ende-" + end + "\r\n");
+        sent = round;
+      }
+      // The program's own PINGs are answered; the flood's is noted.
+      const auto line = client.read_line(20ms);
+      if (!line) continue;
+      if (line->starts_with("PING ")) client.send_line(":irc.bench PONG irc.bench :" + line->substr(5));
+      if (line->starts_with("PONG") && line->find("flut-ende-" + std::to_string(sent)) != std::string::npos) {
+        std::lock_guard lock(mutex_);
+        pong_ = std::chrono::duration<double>(Clock::now() - started_).count();
       }
     }
   }
 
   std::string flood_;
   ScriptedServer server_;
-  std::atomic<bool> go_{false}, stopping_{false}, pong_{false};
-  Clock::time_point started_, pong_at_;
+  std::mutex mutex_;
+  bool stopping_ = false;
+  int round_ = 0;
+  std::size_t length_ = 0;
+  Clock::time_point started_;
+  std::optional<double> pong_;
   std::thread worker_;
 };
 
@@ -228,7 +253,6 @@ std::string make_flood(int lines) {
   for (int i = 1; i < lines; ++i)
     flood += ":" + std::string(kNicks[i % 8]) + "!u@h PRIVMSG #bench :Zeile " + std::to_string(i) +
              " aus der Flut, mit etwas Text wie im echten Chat :)\r\n";
-  flood += ":anna!u@h PRIVMSG #bench :ENDE-DER-FLUT\r\n";
   return flood;
 }
 
@@ -300,67 +324,86 @@ int main(int argc, char** argv) try {
   std::this_thread::sleep_for(2s);
   const Memory before = memory_of(program);
 
-  const auto start = Clock::now();
-  server.start_flood();
-  // While the flood runs: keys typed one at a time, each timed until the page
-  // took it, then how long the page takes to answer a script, until the flood's
-  // last line is on screen. A page that does not answer within the flood's
-  // limit is a result too.
-  constexpr auto kFloodLimit = std::chrono::minutes(5);
-  const std::string typed = "noch da?";
-  std::vector<double> keys;
-  for (const char key : typed) {
-    const auto pressed = Clock::now();
-    page.type("#chatInput", std::string(1, key), kFloodLimit);
-    keys.push_back(seconds_since(pressed) * 1000);
-  }
-  const double typing_ms = seconds_since(start) * 1000;
-  std::vector<double> answers;
-  std::optional<double> on_screen;
-  while (seconds_since(start) < 300) {
-    const auto asked = Clock::now();
-    const bool done = page.script(
-                          "const t = document.querySelectorAll('#chatContainer .msg-text');"
-                          "return t.length > 0 && t[t.length - 1].textContent === 'ENDE-DER-FLUT';") == true;
-    answers.push_back(seconds_since(asked) * 1000);
-    if (done) {
-      on_screen = seconds_since(start);
-      break;
+  // First the tab is filled to its cap of 1000 rows at rest; then the same
+  // flood comes twice: the first shows the speed and the page's answers, and
+  // both whether a flood leaves more memory than a full tab needs.
+  std::printf("  flood of %d PRIVMSG lines from a loopback server, twice:\n", lines);
+  std::vector<Memory> rested;
+  for (int round = 0; round <= 2; ++round) {
+    const auto start = Clock::now();
+    // The server counts its sendings from 1.
+    server.start_flood(round + 1, round == 0 ? 999 : std::string::npos);
+    const std::string last = "ENDE-DER-FLUT " + std::to_string(round + 1);
+    // While the first flood runs: keys typed one at a time, each timed until the
+    // page took it, then how long the page takes to answer a script, until the
+    // flood's last line is on screen. A page that does not answer within the
+    // flood's limit is a result too.
+    constexpr auto kFloodLimit = std::chrono::minutes(5);
+    const std::string typed = round == 1 ? "noch da?" : "";
+    std::vector<double> keys;
+    for (const char key : typed) {
+      const auto pressed = Clock::now();
+      page.type("#chatInput", std::string(1, key), kFloodLimit);
+      keys.push_back(seconds_since(pressed) * 1000);
     }
-  }
-  if (!on_screen) {
-    std::fprintf(stderr, "bench: the flood's last line did not reach the screen\n");
-    return 1;
-  }
-  while (!server.answered() && seconds_since(start) < 300) std::this_thread::sleep_for(5ms);
-  const double core_seconds = server.answered().value_or(0);
-  const bool input_kept = page.script(
-                              "const i = document.getElementById('chatInput');"
-                              "return (i.value ?? i.textContent) === 'noch da?';") == true;
-  const Memory after = memory_of(program);
-  std::this_thread::sleep_for(5s);
-  const Memory later = memory_of(program);
-  // Counted once the flood has been quiet: the tab is drawn whole by then.
-  const int rows = page.script("return document.querySelectorAll('#chatContainer .msg-text').length;").get<int>();
-  page.close();
+    const double typing_ms = seconds_since(start) * 1000;
+    std::vector<double> answers;
+    std::optional<double> on_screen;
+    while (seconds_since(start) < 300) {
+      const auto asked = Clock::now();
+      const bool done = page.script(
+                            "const t = document.querySelectorAll('#chatContainer .msg-text');"
+                            "return t.length > 0 && t[t.length - 1].textContent === '" +
+                            last + "';") == true;
+      answers.push_back(seconds_since(asked) * 1000);
+      if (done) {
+        on_screen = seconds_since(start);
+        break;
+      }
+    }
+    if (!on_screen) {
+      std::fprintf(stderr, "bench: the flood's last line did not reach the screen\n");
+      return 1;
+    }
+    while (!server.answered() && seconds_since(start) < 300) std::this_thread::sleep_for(5ms);
+    const double core_seconds = server.answered().value_or(0);
+    const Memory after = memory_of(program);
+    std::this_thread::sleep_for(5s);
+    rested.push_back(memory_of(program));
+    // Counted once the flood has been quiet: the tab is drawn whole by then.
+    const int rows = page.script("return document.querySelectorAll('#chatContainer .msg-text').length;").get<int>();
+    if (round == 0) continue;
 
-  std::printf("  flood of %d PRIVMSG lines from a loopback server:\n", lines);
-  std::printf("    socket to core (PONG behind the flood): %.2f s, %.0f lines/s\n", core_seconds, lines / core_seconds);
-  std::printf("    socket to store and screen (last line shown): %.2f s, %.0f lines/s (target >= 100000)\n", *on_screen,
-              lines / *on_screen);
+    std::printf("   flood %d:\n", round);
+    std::printf("    socket to core (PONG behind the flood): %.2f s, %.0f lines/s\n", core_seconds,
+                lines / core_seconds);
+    std::printf("    socket to store and screen (last line shown): %.2f s, %.0f lines/s (target >= 100000)\n",
+                *on_screen, lines / *on_screen);
+    if (!keys.empty()) {
+      const bool input_kept = page.script(
+                                  "const i = document.getElementById('chatInput');"
+                                  "return (i.value ?? i.textContent) === 'noch da?';") == true;
+      std::printf(
+          "    keys typed during the flood, one at a time: median %.0f ms, slowest %.0f ms (all %zu by %.0f ms into "
+          "the flood), input %s\n",
+          median(keys), *std::max_element(keys.begin(), keys.end()), keys.size(), typing_ms,
+          input_kept ? "kept" : "LOST");
+    }
+    std::printf(
+        "    page's answer afterwards until the last line showed: median %.0f ms, slowest %.0f ms over %zu asks\n",
+        median(answers), *std::max_element(answers.begin(), answers.end()), answers.size());
+    std::printf("    rows in the tab afterwards: %d (cap 1000)\n", rows);
+    std::printf("    memory: right after PSS %.0f MB / RSS %.0f MB, 5 s later PSS %.0f / RSS %.0f\n", after.pss_mb,
+                after.rss_mb, rested.back().pss_mb, rested.back().rss_mb);
+  }
+  page.close();
   std::printf(
-      "    keys typed during the flood, one at a time: median %.0f ms, slowest %.0f ms (all %zu by %.0f ms into "
-      "the flood), input %s\n",
-      median(keys), *std::max_element(keys.begin(), keys.end()), keys.size(), typing_ms, input_kept ? "kept" : "LOST");
-  std::printf(
-      "    page's answer afterwards until the last line showed: median %.0f ms, slowest %.0f ms over %zu asks\n",
-      median(answers), *std::max_element(answers.begin(), answers.end()), answers.size());
-  std::printf("    rows in the tab afterwards: %d (cap 1000)\n", rows);
-  std::printf(
-      "    memory: before PSS %.0f MB / RSS %.0f MB, right after PSS %.0f / RSS %.0f, 5 s later PSS %.0f / "
-      "RSS %.0f\n",
-      before.pss_mb, before.rss_mb, after.pss_mb, after.rss_mb, later.pss_mb, later.rss_mb);
-  std::printf("    PSS by process (MB): before %s; 5 s later %s\n", before.parts.c_str(), later.parts.c_str());
+      "   memory at rest: empty tab PSS %.0f MB, full tab %.0f, after the first flood %.0f (%+.0f against the full "
+      "tab), after the second %.0f (%+.0f; flat when the cap holds)\n",
+      before.pss_mb, rested[0].pss_mb, rested[1].pss_mb, rested[1].pss_mb - rested[0].pss_mb, rested[2].pss_mb,
+      rested[2].pss_mb - rested[0].pss_mb);
+  std::printf("    PSS by process (MB): empty tab %s; full tab %s; after the floods %s, %s\n", before.parts.c_str(),
+              rested[0].parts.c_str(), rested[1].parts.c_str(), rested[2].parts.c_str());
   print_peer_figures();
   return 0;
 } catch (const std::exception& e) {
