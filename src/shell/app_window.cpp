@@ -24,18 +24,19 @@ constexpr const char* kStartPage = "velmo://localhost/index.html";
 constexpr const char* kQuitLine = "QUIT :Client beendet";
 // Long enough for the connection task to put the QUIT on the wire.
 constexpr auto kQuitGrace = std::chrono::milliseconds(300);
-constexpr guint kWebMemoryLimitMb = 260;
+constexpr guint kWebMemoryLimitMb = 180;
 
 WebKitWebContext* make_context(const storage::PathEnvironment& paths) {
   const auto base = storage::local_data_dir(paths) / "webview";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
   // A flood leaves the page's engine holding memory its collector has freed long
-  // ago; above these marks the web process gives back its free memory (195 MB)
-  // and collects (234 MB). A page with a full tab rests at about 170 MB, with the
-  // stream playing somewhat more; a page kept above the marks pays next to
-  // nothing for the polls, while higher marks let each flood leave a different
-  // amount behind. No limit ever ends the process.
+  // ago; above these marks the web process gives back its free memory (135 MB)
+  // and collects (162 MB). WebKit counts the process's own memory, without the
+  // shared libraries: about 50 MB at rest, 80 MB with a full tab or with the
+  // stream playing, so a quiet page stays below the marks, and one kept above
+  // them pays next to nothing for the polls. Higher marks let each flood leave
+  // a different amount behind. No limit ever ends the process.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
   // Strict first: each mark must stay below the next, and the defaults' strict
