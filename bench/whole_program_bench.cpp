@@ -4,7 +4,7 @@
 //   memory     RSS and PSS of all processes (program and its web processes);
 //   flood      PRIVMSG lines from a loopback server through core, bridge and page
 //              into the message store and onto the screen, with the page's
-//              answer time and typed input checked during the flood, and the
+//              answer time and keys pressed during the flood, and the
 //              memory after it and after a second flood (the page keeps 1000
 //              rows per tab, so the second leaves the memory where the first did).
 // Needs a display (make bench runs it under xvfb-run).
@@ -32,6 +32,11 @@ using namespace velmo::test;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Milliseconds since the epoch, the clock of the page's performance.timeOrigin.
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -323,6 +328,14 @@ int main(int argc, char** argv) try {
   const pid_t program = find_program(VELMO_PROGRAM);
   std::this_thread::sleep_for(2s);
   const Memory before = memory_of(program);
+  // Keys go to the focused input; the page notes when each reaches it, on the
+  // wall clock that the bench shares with it.
+  page.click("#chatInput");
+  page.script(
+      "window.__keysHandled = [];"
+      "document.addEventListener('keydown', (e) => {"
+      "  if (e.key.length === 1) window.__keysHandled.push(performance.timeOrigin + performance.now()); }, true);"
+      "return 1;");
 
   // First the tab is filled to its cap of 1000 rows at rest; then the same
   // flood comes twice: the first shows the speed and the page's answers, and
@@ -334,17 +347,18 @@ int main(int argc, char** argv) try {
     // The server counts its sendings from 1.
     server.start_flood(round + 1, round == 0 ? 999 : std::string::npos);
     const std::string last = "ENDE-DER-FLUT " + std::to_string(round + 1);
-    // While the first flood runs: keys typed one at a time, each timed until the
-    // page took it, then how long the page takes to answer a script, until the
+    // While the first flood runs: keys pressed on the X server one after the
+    // other, as a quick typist would, each timed from the press to the page's
+    // key handler; then how long the page takes to answer a script, until the
     // flood's last line is on screen. A page that does not answer within the
     // flood's limit is a result too.
-    constexpr auto kFloodLimit = std::chrono::minutes(5);
     const std::string typed = round == 1 ? "noch da?" : "";
-    std::vector<double> keys;
+    std::vector<double> pressed;
     for (const char key : typed) {
-      const auto pressed = Clock::now();
-      page.type("#chatInput", std::string(1, key), kFloodLimit);
-      keys.push_back(seconds_since(pressed) * 1000);
+      pressed.push_back(epoch_ms());
+      if (std::system(("xdotool type --delay 0 '" + std::string(1, key) + "'").c_str()) != 0)
+        throw std::runtime_error("xdotool could not type");
+      std::this_thread::sleep_for(100ms);
     }
     const double typing_ms = seconds_since(start) * 1000;
     std::vector<double> answers;
@@ -368,7 +382,7 @@ int main(int argc, char** argv) try {
     while (!server.answered() && seconds_since(start) < 300) std::this_thread::sleep_for(5ms);
     const double core_seconds = server.answered().value_or(0);
     const Memory after = memory_of(program);
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(10s);
     rested.push_back(memory_of(program));
     // Counted once the flood has been quiet: the tab is drawn whole by then.
     const int rows = page.script("return document.querySelectorAll('#chatContainer .msg-text').length;").get<int>();
@@ -379,21 +393,25 @@ int main(int argc, char** argv) try {
                 lines / core_seconds);
     std::printf("    socket to store and screen (last line shown): %.2f s, %.0f lines/s (target >= 100000)\n",
                 *on_screen, lines / *on_screen);
-    if (!keys.empty()) {
+    if (!pressed.empty()) {
+      const WebJson handled = page.script("return window.__keysHandled;");
+      std::vector<double> keys;
+      for (std::size_t i = 0; i < pressed.size() && i < handled.size(); ++i)
+        keys.push_back(handled[i].get<double>() - pressed[i]);
       const bool input_kept = page.script(
                                   "const i = document.getElementById('chatInput');"
                                   "return (i.value ?? i.textContent) === 'noch da?';") == true;
       std::printf(
-          "    keys typed during the flood, one at a time: median %.0f ms, slowest %.0f ms (all %zu by %.0f ms into "
-          "the flood), input %s\n",
-          median(keys), *std::max_element(keys.begin(), keys.end()), keys.size(), typing_ms,
-          input_kept ? "kept" : "LOST");
+          "    keys pressed during the flood, 100 ms apart, from the press to the page's handler: median %.0f ms, "
+          "slowest %.0f ms (%zu of %zu handled, the last pressed %.0f ms into the flood), input %s\n",
+          median(keys), keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end()), keys.size(), pressed.size(),
+          typing_ms, input_kept ? "kept" : "LOST");
     }
     std::printf(
         "    page's answer afterwards until the last line showed: median %.0f ms, slowest %.0f ms over %zu asks\n",
         median(answers), *std::max_element(answers.begin(), answers.end()), answers.size());
     std::printf("    rows in the tab afterwards: %d (cap 1000)\n", rows);
-    std::printf("    memory: right after PSS %.0f MB / RSS %.0f MB, 5 s later PSS %.0f / RSS %.0f\n", after.pss_mb,
+    std::printf("    memory: right after PSS %.0f MB / RSS %.0f MB, 10 s later PSS %.0f / RSS %.0f\n", after.pss_mb,
                 after.rss_mb, rested.back().pss_mb, rested.back().rss_mb);
   }
   page.close();
