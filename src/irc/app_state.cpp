@@ -3,24 +3,33 @@
 #include "irc/connection_task.hpp"
 #include "irc/quit_slot.hpp"
 
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/use_awaitable.hpp>
 
 namespace velmo::irc {
 
+asio::awaitable<bool> ConnectionHandle::send(std::string line) const {
+  auto [error] = co_await outbound->async_send(asio::error_code{}, std::move(line),
+                                               asio::experimental::as_tuple(asio::use_awaitable));
+  if (!error && task) task->notify();
+  co_return !error;
+}
+
+bool ConnectionHandle::offer_quit(const std::string& line) const {
+  if (!quit) return false;
+  quit->store(line);
+  if (task) task->notify();
+  return true;
+}
+
 bool AppState::try_offer_quit(const std::string& line) {
   std::unique_lock lock(connection_mutex_, std::try_to_lock);
-  if (!lock.owns_lock() || !connection_ || !connection_->quit) return false;
-  connection_->quit->store(line);
-  if (connection_->task) connection_->task->notify();
-  return true;
+  return lock.owns_lock() && connection_ && connection_->offer_quit(line);
 }
 
 bool AppState::offer_quit(const std::string& line) {
   std::lock_guard lock(connection_mutex_);
-  if (!connection_ || !connection_->quit) return false;
-  connection_->quit->store(line);
-  if (connection_->task) connection_->task->notify();
-  return true;
+  return connection_ && connection_->offer_quit(line);
 }
 
 std::shared_ptr<ConnectionHandle> AppState::connection() {

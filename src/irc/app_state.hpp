@@ -21,12 +21,19 @@ class ConnectionTask;
 using OutboundChannel = asio::experimental::concurrent_channel<void(asio::error_code, std::string)>;
 inline constexpr std::size_t kOutboundCapacity = 100;
 
-// What commands and the window may reach of the running connection.
+// What commands and the window may reach of the running connection. Lines go in
+// through `send` and `offer_quit` only: each also wakes the connection's writer,
+// which takes lines only when woken.
 struct ConnectionHandle {
   std::shared_ptr<OutboundChannel> outbound;
   std::shared_ptr<ConnectionTask> task;
   std::shared_ptr<QuitSlot> quit;
   std::uint64_t id = 0;
+
+  // Waits while the channel is full; false once the connection has ended.
+  asio::awaitable<bool> send(std::string line) const;
+  // The quit line replaces whatever still waits; false without a quit slot.
+  bool offer_quit(const std::string& line) const;
 };
 
 // What other threads need of the IRC engine: the slot of the running connection,

@@ -4,9 +4,6 @@
 #include "irc/outbound_text.hpp"
 #include "irc/quit_slot.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/use_awaitable.hpp>
-
 namespace velmo::irc {
 namespace {
 
@@ -17,14 +14,6 @@ constexpr const char* kClosed = "Verbindung geschlossen";
 std::shared_ptr<ConnectionHandle> current_connection(AppState& app) {
   auto handle = app.connection();
   return handle && handle->outbound ? handle : nullptr;
-}
-
-// Waits while the channel is full; fails once the connection has ended.
-asio::awaitable<bool> hand_over(const ConnectionHandle& connection, std::string line) {
-  auto [error] = co_await connection.outbound->async_send(asio::error_code{}, std::move(line),
-                                                          asio::experimental::as_tuple(asio::use_awaitable));
-  if (!error && connection.task) connection.task->notify();
-  co_return !error;
 }
 
 std::map<std::string, std::string> lower_keys(const std::map<std::string, std::string>& in) {
@@ -71,7 +60,7 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
       if (word.empty()) co_return Outcome::ok();
       const auto sender = current_connection(deps.state);
       if (!sender) co_return Outcome::fail(kNotConnected);
-      const bool handed = co_await hand_over(*sender, line);
+      const bool handed = co_await sender->send(line);
       co_return handed ? Outcome::ok() : Outcome::fail(kClosed);
     };
   });
@@ -86,7 +75,7 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
       const auto pieces = message_pieces(text, piece_size_for(target));
       for (const auto& piece : pieces) {
         std::string privmsg = "PRIVMSG " + target + " :" + piece;
-        const bool handed = co_await hand_over(*sender, std::move(privmsg));
+        const bool handed = co_await sender->send(std::move(privmsg));
         if (!handed) co_return Outcome::fail(kClosed);
       }
       co_return Outcome::ok();
