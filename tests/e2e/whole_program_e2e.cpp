@@ -4,6 +4,7 @@
 // unless a test restarts the program on its own folder. Screenshots of the main
 // screens are kept in the build folder (e2e-screenshots/) as artefacts.
 #include "demo_web.hpp"
+#include "support/eventually.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
@@ -160,17 +161,6 @@ class WholeProgramTest : public ::testing::Test {
   std::unique_ptr<WebDriver> driver_;
   std::unique_ptr<WebSession> session_;
 };
-
-// Polls `done` until it holds; the limit only bounds a run that has already failed.
-template <class Pred>
-bool wait_until(Pred done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 const char* const kConnected = "document.getElementById('statusText').dataset.state === 'connected'";
 
@@ -344,7 +334,7 @@ TEST_F(WholeProgramTest, AnOfferedUpdateIsInstalledAndTheNewVersionStarted) {
   page().click("#btnInstallUpdate");
 
   // The program ends for the installer, which swaps the folder and starts the new version.
-  EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(services_->release.started); }, 60s))
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(services_->release.started); }, 60s))
       << "the new version did not start";
   EXPECT_EQ(read_text(services_->release.started), "9.9.9\n");
   EXPECT_EQ(read_text(program_dir / "velmo-chat"), read_text(services_->release.program));
@@ -397,7 +387,7 @@ TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {
   // Another size than the first start's.
   page().set_window_rect(1000, 700);
   const auto rect_is = [&](int width, int height) {
-    return wait_until([&] {
+    return eventually([&] {
       const WebJson rect = page().window_rect();
       return rect["width"] == width && rect["height"] == height;
     });

@@ -1,5 +1,6 @@
 #include "emotes/emote_catalogue.hpp"
 #include "app/app.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_site.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::eventually;
 using test::FakeSite;
 
 EmoteConfig config_for(const FakeSite& site, const fs::path& data_dir) {
@@ -40,14 +42,6 @@ Outcome load(Runtime& runtime, EmoteCatalogue& catalogue) {
 std::size_t requests_of(const FakeSite& site, const std::string& path) {
   const auto paths = site.paths();
   return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), path));
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(25ms);
-  }
-  return condition();
 }
 
 const std::string kFirst = R"({

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,11 @@ inline Finished run(const fs::path& program, const std::vector<std::string>& arg
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_text(output)};
 }
 
-// Waits up to ten seconds for `file` to exist (a detached process writes it).
-inline bool wait_for_file(const fs::path& file) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(file)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+// Waits up to ten seconds for a whole line in `file`, which a detached process
+// writes; its shell creates the file before the line is in it.
+inline bool wait_for_line(const fs::path& file) {
+  return velmo::test::eventually([&] { return fs::exists(file) && read_text(file).ends_with('\n'); },
+                                 std::chrono::seconds(10));
 }
 
 // An installer packed at test time from the real installer program, with the

@@ -39,7 +39,7 @@ TEST(Installer, AnUpdateReplacesTheProgramKeepsItsDataAndStartsTheNewVersion) {
   Fixture f;
   const Finished result = f.update(f.new_installer());
   ASSERT_EQ(result.exit_code, 0) << result.output;
-  ASSERT_TRUE(wait_for_file(f.started));
+  ASSERT_TRUE(wait_for_line(f.started));
   EXPECT_EQ(read_text(f.started), "neu\n");
   EXPECT_EQ(read_text(f.dir / "velmo-chat").rfind(fake_program("neu", f.started), 0), 0u);
   EXPECT_EQ(fs::status(f.dir / "velmo-chat").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
@@ -67,7 +67,7 @@ TEST(Installer, WaitsUntilTheRunningProgramHasEnded) {
   // Had the installer not waited, the program would still be running now.
   int status = 0;
   EXPECT_EQ(::waitpid(running, &status, WNOHANG), running);
-  EXPECT_TRUE(wait_for_file(f.started));
+  EXPECT_TRUE(wait_for_line(f.started));
 }
 
 TEST(Installer, AFailedUpdateLeavesTheOldProgramWhole) {
@@ -143,7 +143,7 @@ TEST(Installer, NeverFollowsASymbolicLinkOutOfTheProgramFolder) {
   // The data link moves on as a link; what it points to was not copied.
   EXPECT_TRUE(fs::is_symlink(f.dir / "data"));
   EXPECT_EQ(fs::read_symlink(f.dir / "data"), outside / "data");
-  EXPECT_TRUE(wait_for_file(f.started));
+  EXPECT_TRUE(wait_for_line(f.started));
 
   // A program folder that is itself a link is refused, and its target left alone.
   Fixture g;

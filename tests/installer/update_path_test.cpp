@@ -87,7 +87,7 @@ TEST(UpdatePath, ASignedReleaseReplacesTheProgramAndTheNewVersionRuns) {
   u.publish(u.trusted.pem);
   const Outcome outcome = u.install();
   ASSERT_FALSE(outcome.failed()) << outcome.error();
-  ASSERT_TRUE(wait_for_file(u.started));
+  ASSERT_TRUE(wait_for_line(u.started));
   EXPECT_EQ(read_text(u.started), "neu\n");
   EXPECT_EQ(read_text(u.dir / "velmo-chat"), fake_program("neu", u.started));
 }

@@ -129,7 +129,7 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedInstalledAndRunning) {
   EXPECT_EQ(percents.empty() ? 0 : percents.back(), 100) << progress;
   fs::remove_all(read_file(dir / "home/program-dir.txt"));
   // The installer replaced the program once it had ended, and started the new one.
-  ASSERT_TRUE(installer::test::wait_for_file(started)) << "the new version did not start";
+  ASSERT_TRUE(installer::test::wait_for_line(started)) << "the new version did not start";
   EXPECT_EQ(read_file(started), "9.0.0\n");
   EXPECT_EQ(read_file(program_dir / "velmo-chat"), new_program);
   EXPECT_EQ(installer::test::names_in(program_dir.parent_path()), std::vector<std::string>{"velmo-chat"});
