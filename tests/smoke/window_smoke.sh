@@ -61,6 +61,19 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 
+# Says whether the X server is still running, with its log, for a failure's reason.
+xvfb_state() {
+  kill -0 "$xvfb_pid" 2>/dev/null && echo "Xvfb on $DISPLAY is running" >&2 || echo "Xvfb on $DISPLAY has ended" >&2
+  cat "$work/xvfb.log" >&2
+}
+
+# The server answers before anything else connects to it.
+for _ in $(seq $((step_timeout * 10))); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xprop -root >/dev/null 2>&1 || { xvfb_state; fail "Xvfb on $DISPLAY does not answer"; }
+
 # A fresh user: nothing saved from an earlier run, nothing of the real user's.
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -87,6 +100,7 @@ done
 if ! wmctrl -m >/dev/null 2>&1; then
   kill -0 "$wm_pid" 2>/dev/null && state="still running" || state="ended"
   cat "$work/openbox.log" >&2
+  xvfb_state
   fail "openbox did not start ($state)"
 fi
 
