@@ -23,6 +23,7 @@ export function showStatus(text) {
   const el = byId('statusText');
   if (!el) return;
   el.textContent = text;
+  el.title = text;
   el.dataset.state = state.connected ? 'connected' : state.connecting ? 'connecting' : 'disconnected';
 }
 

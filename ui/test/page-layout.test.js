@@ -68,6 +68,12 @@ for (const orientation of ['landscape', 'portrait']) {
         const where = `${orientation} ${size.name} ${look.name}`;
         assert.equal(await page.getAttribute('html', 'data-orient'), orientation);
         assert.equal(await page.getAttribute('html', 'data-theme'), look.name === 'light' ? 'light' : 'dark');
+        // The header keeps room to read what the radio plays and where one chats.
+        const header = await page.evaluate(() =>
+          ['sidebarTrack', 'headerChanName'].map((id) => document.getElementById(id).getBoundingClientRect().width),
+        );
+        assert.ok(header[0] >= 90, `${where}: the radio's title has ${header[0]}px`);
+        assert.ok(header[1] >= 60, `${where}: the channel's name has ${header[1]}px`);
         const chat = await box(page, '.chat-column');
         const media = await box(page, '#mediaArea');
         if (orientation === 'portrait') {
