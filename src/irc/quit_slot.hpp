@@ -19,7 +19,6 @@ class QuitSlot {
   void store(std::string line) {
     std::lock_guard lock(mutex_);
     line_ = std::move(line);
-    signalled_ = true;
   }
 
   // The pending line; an empty cell yields the default QUIT.
@@ -27,20 +26,18 @@ class QuitSlot {
     std::lock_guard lock(mutex_);
     std::string line = line_ ? std::move(*line_) : std::string(kDefaultQuitLine);
     line_.reset();
-    signalled_ = false;
     return line;
   }
 
-  // Whether a line (or the default) waits to be taken.
+  // Whether a line waits to be taken.
   bool pending() {
     std::lock_guard lock(mutex_);
-    return signalled_;
+    return line_.has_value();
   }
 
  private:
   std::mutex mutex_;
   std::optional<std::string> line_;
-  bool signalled_ = false;
 };
 
 }  // namespace velmo::irc
