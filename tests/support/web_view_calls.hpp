@@ -1,23 +1,24 @@
 #pragma once
 
+#include "support/eventually.hpp"
+
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace velmo::test {
 
 // Spins the default main loop until `done` holds or the time is up.
 template <class Pred>
 bool spin_until(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return eventually(
+      [&] {
+        if (done()) return true;
+        g_main_context_iteration(nullptr, FALSE);
+        return false;
+      },
+      limit, std::chrono::milliseconds(1));
 }
 
 // Runs an async script body in the page and returns its result as text, or
