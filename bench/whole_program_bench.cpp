@@ -174,7 +174,7 @@ Start start_once(const std::string& program, bool measure_memory, const char* ar
 
 // A loopback IRC server: welcomes one client into #bench, floods it on request,
 // as often as asked, and notes when the client answers the PING behind each
-// flood. Each flood ends in its own last line, "ENDE-DER-FLUT <round>".
+// flood. Each flood ends in its own last line, "ENDE-DER-FLUT <number>".
 class FloodServer {
  public:
   explicit FloodServer(std::string flood) : flood_(std::move(flood)) {
@@ -188,15 +188,16 @@ class FloodServer {
     worker_.join();
   }
   std::uint16_t port() const { return server_.port(); }
-  // Sends the flood's first `lines` lines (all of them without a count).
-  void start_flood(int round, std::size_t lines = std::string::npos) {
+  // Sends the flood's first `lines` lines (all of them without a count); returns
+  // the number its last line carries.
+  int start_flood(std::size_t lines = std::string::npos) {
     std::lock_guard lock(mutex_);
-    round_ = round;
     started_ = Clock::now();
     pong_.reset();
     std::size_t at = 0;
     for (std::size_t n = 0; n < lines && at < flood_.size(); ++n) at = flood_.find('\n', at) + 1;
     length_ = at;
+    return ++requested_;
   }
   // Seconds from the flood's start to the PONG, once it came.
   std::optional<double> answered() {
@@ -215,19 +216,19 @@ class FloodServer {
         ":irc.bench 366 bench #bench :Ende\r\n");
     int sent = 0;
     for (;;) {
-      int round;
+      int requested;
       std::size_t length;
       {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        round = round_;
+        requested = requested_;
         length = length_;
       }
-      if (round != sent) {
-        const std::string end = std::to_string(round);
-        client.send_raw(flood_.substr(0, length) + ":anna!u@h PRIVMSG #bench :ENDE-DER-FLUT " + end +
-                        "\r\nPING :flut-ende-" + end + "\r\n");
-        sent = round;
+      if (requested != sent) {
+        sent = requested;
+        const std::string end = std::to_string(sent);
+        client.send_raw(std::string_view(flood_).substr(0, length));
+        client.send_raw(":anna!u@h PRIVMSG #bench :ENDE-DER-FLUT " + end + "\r\nPING :flut-ende-" + end + "\r\n");
       }
       // The program's own PINGs are answered; the flood's is noted.
       const auto line = client.read_line(20ms);
@@ -244,7 +245,7 @@ class FloodServer {
   ScriptedServer server_;
   std::mutex mutex_;
   bool stopping_ = false;
-  int round_ = 0;
+  int requested_ = 0;  // floods asked for so far
   std::size_t length_ = 0;
   Clock::time_point started_;
   std::optional<double> pong_;
@@ -344,9 +345,8 @@ int main(int argc, char** argv) try {
   std::vector<Memory> rested;
   for (int round = 0; round <= 2; ++round) {
     const auto start = Clock::now();
-    // The server counts its sendings from 1.
-    server.start_flood(round + 1, round == 0 ? 999 : std::string::npos);
-    const std::string last = "ENDE-DER-FLUT " + std::to_string(round + 1);
+    const int number = server.start_flood(round == 0 ? 999 : std::string::npos);
+    const std::string last = "ENDE-DER-FLUT " + std::to_string(number);
     // While the first flood runs: keys pressed on the X server one after the
     // other, as a quick typist would, each timed from the press to the page's
     // key handler; then how long the page takes to answer a script, until the
@@ -400,7 +400,8 @@ int main(int argc, char** argv) try {
         keys.push_back(handled[i].get<double>() - pressed[i]);
       const bool input_kept = page.script(
                                   "const i = document.getElementById('chatInput');"
-                                  "return (i.value ?? i.textContent) === 'noch da?';") == true;
+                                  "return (i.value ?? i.textContent) === arguments[0];",
+                                  WebJson::array({typed})) == true;
       std::printf(
           "    keys pressed during the flood, 100 ms apart, from the press to the page's handler: median %.0f ms, "
           "slowest %.0f ms (%zu of %zu handled, the last pressed %.0f ms into the flood), input %s\n",

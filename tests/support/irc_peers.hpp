@@ -91,7 +91,7 @@ class LineSocket {
     fd_ = -1;
   }
 
-  void send_raw(const std::string& bytes) {
+  void send_raw(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
