@@ -98,6 +98,9 @@ function alarmClasses(msg) {
   return pulse ? ['nick-alarm', 'nick-alarm-pulse'] : ['nick-alarm'];
 }
 
+// When a row's message was sent; a message without a time counts as now.
+const rowTime = (msg) => (Number.isFinite(msg.ts) ? msg.ts : Date.now());
+
 // What the next row compares itself with: the sender, the kind, the time and
 // the time as shown.
 function rowState(msg) {
@@ -112,7 +115,7 @@ function rowState(msg) {
 // The HTML of one message's row and the separators before it; advances the
 // row state (previous row, day, alternation) as if the row were appended.
 function rowHtml(msg, animate) {
-  const time = Number.isFinite(msg.ts) ? msg.ts : Date.now();
+  const time = rowTime(msg);
   const day = dayKey(time);
   let html = '';
   if (rows.previous && rows.previousDay !== null && day !== rows.previousDay) {
@@ -157,7 +160,7 @@ function skipRows(messages) {
   if (rows.unreadMarker && messages.includes(rows.unreadMarker)) rows.unreadMarker = null;
   rows.count += messages.length;
   rows.previous = rowState(last);
-  rows.previousDay = dayKey(Number.isFinite(last.ts) ? last.ts : Date.now());
+  rows.previousDay = dayKey(rowTime(last));
 }
 
 // Rows of several messages, parsed at once; activity lines keep their row so
