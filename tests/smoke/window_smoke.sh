@@ -50,8 +50,10 @@ fail() {
 }
 
 # A private X server on a display it picks itself, reachable only through its socket.
+# It must not reset when its last client leaves: the checks below connect and
+# leave before openbox does, and a client that connects during a reset is refused.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1600x1000x24 >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq $((step_timeout * 10))); do
