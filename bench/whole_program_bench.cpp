@@ -326,7 +326,8 @@ int main(int argc, char** argv) try {
   page.click("#channelList [data-target=\"#bench\"]");
   // The driver gives up on a script after 30 s by default; a busy page may take longer.
   page.command("POST", "/timeouts", {{"script", 300000}});
-  const pid_t program = find_program(VELMO_PROGRAM);
+  // The launcher has become the window program by now.
+  const pid_t program = find_program(VELMO_WINDOW_PROGRAM);
   std::this_thread::sleep_for(2s);
   const Memory before = memory_of(program);
   // Keys go to the focused input; the page notes when each reaches it, on the

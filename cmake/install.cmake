@@ -2,8 +2,9 @@
 # updates download.
 #
 # Layout below the prefix (a per-user ~/.local unless told otherwise):
-#   lib/velmo-chat/velmo-chat      the program folder, replaced whole by an update
-#   bin/velmo-chat                 a link to it
+#   lib/velmo-chat/velmo-chat      the program folder, replaced whole by an update:
+#                                  the launcher, and velmo-chat-window beside it
+#   bin/velmo-chat                 a link to the launcher
 #   share/applications/<id>.desktop, share/icons/hicolor/*/apps/<id>.*, share/metainfo/<id>.metainfo.xml
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
   set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
@@ -35,7 +36,7 @@ list(APPEND VELMO_ICON_PAYLOAD "share/icons/hicolor/scalable/apps/${VELMO_APP_ID
 add_custom_target(velmo_icons ALL DEPENDS ${VELMO_ICON_FILES})
 
 # cmake --install (and make install PREFIX=...).
-install(TARGETS velmo-chat DESTINATION lib/velmo-chat)
+install(TARGETS velmo-chat velmo-chat-window DESTINATION lib/velmo-chat)
 install(FILES "${VELMO_ICON_SVG}" DESTINATION share/icons/hicolor/scalable/apps RENAME "${VELMO_APP_ID}.svg")
 install(FILES "${VELMO_SHARE_DIR}/metainfo/${VELMO_APP_ID}.metainfo.xml" DESTINATION share/metainfo)
 # The menu entry names the program by its full path (the prefix's bin/ need not
@@ -55,13 +56,14 @@ install(CODE "
 # installs it (first installation) or replaces a program folder (update).
 add_library(velmo_installer STATIC
   src/installer/payload.cpp src/installer/program_swap.cpp src/installer/desktop_entry.cpp
-  src/installer/run_installer.cpp src/update/installer_launch.cpp)
+  src/installer/run_installer.cpp src/installer/dependencies.cpp src/update/installer_launch.cpp)
 # A program of its own: it sees its own folder and the installer's arguments of
 # the update layer, and links nothing of the app.
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/layers/installer")
 file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/installer" "${CMAKE_BINARY_DIR}/layers/installer/installer" SYMBOLIC)
 target_include_directories(velmo_installer PUBLIC "${CMAKE_BINARY_DIR}/layers/installer" "${CMAKE_BINARY_DIR}/layers/update")
-target_link_libraries(velmo_installer PUBLIC OpenSSL::Crypto)
+# The dependency check and the package service are the launcher's own code.
+target_link_libraries(velmo_installer PUBLIC OpenSSL::Crypto velmo_bootstrap)
 add_executable(velmo-installer-stub src/installer/main.cpp)
 target_link_libraries(velmo-installer-stub PRIVATE velmo_installer)
 add_executable(velmo-pack-installer tools/pack_installer.cpp)
@@ -75,6 +77,7 @@ set(VELMO_INSTALLER_FILE "${CMAKE_BINARY_DIR}/VelmoChat_Duzovu_${VELMO_VERSION}$
 set(_installer_commands
   COMMAND velmo-pack-installer $<TARGET_FILE:velmo-installer-stub> "${VELMO_INSTALLER_FILE}"
           "program/velmo-chat=$<TARGET_FILE:velmo-chat>"
+          "program/velmo-chat-window=$<TARGET_FILE:velmo-chat-window>"
           "share/applications/${VELMO_APP_ID}.desktop=${VELMO_SHARE_DIR}/applications/${VELMO_APP_ID}.desktop"
           "share/metainfo/${VELMO_APP_ID}.metainfo.xml=${VELMO_SHARE_DIR}/metainfo/${VELMO_APP_ID}.metainfo.xml"
           ${VELMO_ICON_PAYLOAD})
@@ -86,7 +89,7 @@ else()
   message(STATUS "No VELMO_SIGNING_KEY: make installer builds an unsigned installer, which no update accepts")
 endif()
 add_custom_command(OUTPUT ${_installer_outputs} ${_installer_commands}
-  DEPENDS velmo-installer-stub velmo-pack-installer velmo-sign-file velmo-chat ${VELMO_ICON_FILES}
+  DEPENDS velmo-installer-stub velmo-pack-installer velmo-sign-file velmo-chat velmo-chat-window ${VELMO_ICON_FILES}
           "${VELMO_SHARE_DIR}/applications/${VELMO_APP_ID}.desktop"
           "${VELMO_SHARE_DIR}/metainfo/${VELMO_APP_ID}.metainfo.xml"
   VERBATIM)

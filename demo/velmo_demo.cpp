@@ -95,12 +95,14 @@ int main() {
     const fs::path program = program_dir / "velmo-chat";
     fs::create_directories(program_dir);
     fs::copy_file(VELMO_DEMO_PROGRAM, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(VELMO_DEMO_WINDOW_PROGRAM, program_dir / "velmo-chat-window", fs::copy_options::overwrite_existing);
     // The offered release: this program again, packed and signed with this build's key.
     test::TempDir release_dir;
     const fs::path release =
         release_dir / ("VelmoChat_Duzovu_" + std::string(kReleaseVersion) + std::string(settings::kInstallerSuffix));
     run_tool(quoted(VELMO_DEMO_PACK) + " " + quoted(VELMO_DEMO_STUB) + " " + quoted(release.string()) + " " +
-             quoted("program/velmo-chat=" + std::string(VELMO_DEMO_PROGRAM)));
+             quoted("program/velmo-chat=" + std::string(VELMO_DEMO_PROGRAM)) + " " +
+             quoted("program/velmo-chat-window=" + std::string(VELMO_DEMO_WINDOW_PROGRAM)));
     run_tool(quoted(VELMO_DEMO_SIGN) + " " + quoted(VELMO_DEMO_SIGNING_KEY) + " " + quoted(release.string()));
 
     test::Inspircd irc(/*with_tls=*/true, "", kRadioIrcPort);

@@ -1,10 +1,11 @@
 // VelmoChat: the chat client of the community radio, one window around its page.
+// The launcher (velmo-chat) has made sure that WebKitGTK is there before it
+// became this program.
 #include "app/app.hpp"
 #include "shell/app_window.hpp"
 #include "shell/automation.hpp"
 #include "shell/bridge.hpp"
 #include "shell/demo_trust.hpp"
-#include "shell/runtime_check.hpp"
 #include "velmo/build_settings.hpp"
 
 #include <gtk/gtk.h>
@@ -31,7 +32,6 @@ int main(int argc, char** argv) {
   // After the start-up of GTK, which sets the class from the program's name.
   gdk_set_program_class("VelmoChat");
   gtk_window_set_default_icon_name(app_id.c_str());
-  if (!velmo::shell::ensure_web_view_runtime()) return 1;
   velmo::shell::trust_demo_authority_in_core();
   velmo::shell::PageBridge bridge;
   velmo::app::App app(bridge, velmo::app::Desktop::real());

@@ -1,7 +1,9 @@
 // The VelmoChat installer: this program with the new release appended to it.
 // It installs for the user, or replaces the program folder of a running
 // VelmoChat that started it for an update.
+#include "installer/dependencies.hpp"
 #include "installer/run_installer.hpp"
+#include "velmo/build_settings.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 int main(int argc, char** argv) {
   // A file over the size limit must fail its write, not end the installer
@@ -34,5 +37,21 @@ int main(int argc, char** argv) {
     return std::string(value);
   };
   env.say = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  env.offer_dependencies = [&env] {
+    velmo::installer::DependencyDialog dialog;
+    dialog.web_view_present = [] {
+      return velmo::bootstrap::web_view_present(std::string(velmo::settings::kWebViewLibrary),
+                                                std::string(velmo::settings::kWebViewHelperFolder));
+    };
+    dialog.answer = [](const std::string& question) -> std::optional<std::string> {
+      if (!::isatty(STDIN_FILENO)) return std::nullopt;
+      std::fprintf(stderr, "%s", question.c_str());
+      std::string line;
+      std::getline(std::cin, line);
+      return line;
+    };
+    dialog.say = env.say;
+    velmo::installer::offer_dependencies(dialog);
+  };
   return velmo::installer::run_installer({argv + 1, argv + argc}, env);
 }

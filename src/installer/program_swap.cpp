@@ -106,8 +106,11 @@ std::string program_name_of(const std::string& path) { return path.substr(kProgr
 }  // namespace
 
 bool wait_until_program_ended(const fs::path& dir, std::chrono::milliseconds bound) {
-  const std::string program = (dir / kProgramName).string();
-  const std::string deleted = program + " (deleted)";
+  std::set<std::string> programs;
+  for (const auto name : {kProgramName, kWindowProgramName}) {
+    programs.insert((dir / name).string());
+    programs.insert((dir / name).string() + " (deleted)");
+  }
   const auto until = std::chrono::steady_clock::now() + bound;
   for (;;) {
     bool running = false;
@@ -117,7 +120,7 @@ bool wait_until_program_ended(const fs::path& dir, std::chrono::milliseconds bou
       if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
       std::error_code link_error;
       const std::string exe = fs::read_symlink(entry.path() / "exe", link_error).string();
-      if (!link_error && (exe == program || exe == deleted)) {
+      if (!link_error && programs.count(exe)) {
         running = true;
         break;
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootstrap/program_names.hpp"
 #include "installer/payload.hpp"
 
 #include <chrono>
@@ -10,13 +11,15 @@
 
 namespace velmo::installer {
 
-// The executable inside the program folder.
-inline constexpr std::string_view kProgramName = "velmo-chat";
+// The executable inside the program folder that is started (the launcher), and
+// the window program that it becomes.
+inline constexpr std::string_view kProgramName = bootstrap::kLauncherName;
+inline constexpr std::string_view kWindowProgramName = bootstrap::kWindowProgramName;
 // Payload files below this folder make up the program folder.
 inline constexpr std::string_view kProgramPrefix = "program/";
 
-// True once no process runs `dir`/velmo-chat any more; false when one still does
-// after `bound`.
+// True once no process runs `dir`/velmo-chat or `dir`/velmo-chat-window any
+// more; false when one still does after `bound`.
 bool wait_until_program_ended(const std::filesystem::path& dir, std::chrono::milliseconds bound);
 
 // Replaces the program folder `dir` with the program files of `files`: they are

@@ -105,6 +105,7 @@ int run_installer(const std::vector<std::string>& arguments, const InstallerEnvi
     }
   }
   const fs::path dir = request->update ? *request->dir : program_folder_in(prefix);
+  if (env.offer_dependencies) env.offer_dependencies();
 
   if (!wait_until_program_ended(dir, request->wait)) {
     env.say("VelmoChat wurde nicht ersetzt: Das Programm in " + dir.string() +

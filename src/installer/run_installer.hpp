@@ -24,6 +24,8 @@ struct InstallerEnvironment {
   std::string_view self;  // the whole installer file, payload and all
   std::function<std::optional<std::string>(const char*)> getenv;
   std::function<void(const std::string&)> say;  // a line for the user
+  // What the program needs of the system, offered before anything is written.
+  std::function<void()> offer_dependencies;
 };
 
 // Everything the installer does for its command line (without the program's

@@ -1,6 +1,7 @@
 #include "shell/stream_decoder_commands.hpp"
 
-#include "shell/runtime_check.hpp"
+#include "bootstrap/web_view_check.hpp"
+#include "shell/stream_decoders.hpp"
 
 #include <gst/gst.h>
 
@@ -45,15 +46,15 @@ void register_stream_decoder_commands(app::App& app, std::function<std::vector<s
       auto install = [look_up]() -> Outcome {
         const auto missing = look_up();
         if (missing.empty()) return Outcome::ok(decoder_state(missing));
-        const PackageKitResult result = install_gstreamer_resources(decoder_resources(missing));
+        const bootstrap::PackageKitResult result = bootstrap::install_gstreamer_resources(decoder_resources(missing));
         const auto still = look_up();
         if (!still.empty()) {
           std::string packages;
           for (const auto& name : kDecoderPackages) packages += " " + name;
           return Outcome::fail("Die Decoder konnten nicht installiert werden. " +
-                               (result.outcome == PackageKitResult::Outcome::installed
+                               (result.outcome == bootstrap::PackageKitResult::Outcome::installed
                                     ? std::string("Sie wurden danach nicht gefunden.")
-                                    : install_failure_reason("Die Decoder", result)) +
+                                    : bootstrap::install_failure_reason("Die Decoder", result)) +
                                " Alternativ im Terminal: sudo apt install" + packages);
         }
         // The page's media run in WebKit's own process, which reads its decoders once.

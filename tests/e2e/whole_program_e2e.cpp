@@ -317,6 +317,7 @@ TEST_F(WholeProgramTest, AnOfferedUpdateIsInstalledAndTheNewVersionStarted) {
   const std::filesystem::path program_dir = data / "Meine Programme/velmo-chat";
   std::filesystem::create_directories(program_dir);
   std::filesystem::copy_file(VELMO_PROGRAM, program_dir / "velmo-chat");
+  std::filesystem::copy_file(VELMO_WINDOW_PROGRAM, program_dir / "velmo-chat-window");
   start(data, (program_dir / "velmo-chat").string());
 
   // The start's own check finds the release and says so in the chat.

@@ -1,7 +1,6 @@
 #!/bin/sh
 # Installs the build into a prefix whose path holds spaces, as make install
-# does, and checks the menu entry and the metainfo with the desktop's own
-# validators.
+# does, and checks what it placed.
 #   installed_files.sh <build folder> <application id>
 set -eu
 build=$1
@@ -11,27 +10,4 @@ trap 'rm -rf "$root"' EXIT
 prefix="$root/Persönlicher Ordner/.local"
 
 cmake --install "$build" --prefix "$prefix" >"$root/install.log" || { cat "$root/install.log"; exit 1; }
-
-fail=0
-check() {
-  if [ ! -e "$prefix/$1" ]; then echo "missing: $1"; fail=1; fi
-}
-check "lib/velmo-chat/velmo-chat"
-check "bin/velmo-chat"
-check "share/applications/$id.desktop"
-check "share/metainfo/$id.metainfo.xml"
-check "share/icons/hicolor/scalable/apps/$id.svg"
-for size in 16 24 32 48 64 128 256; do check "share/icons/hicolor/${size}x${size}/apps/$id.png"; done
-[ "$fail" -eq 0 ] || exit 1
-
-# The link leads to the program, and the menu entry starts it by its full path.
-[ "$(readlink -f "$prefix/bin/velmo-chat")" = "$(readlink -f "$prefix/lib/velmo-chat/velmo-chat")" ] ||
-  { echo "bin/velmo-chat does not lead to the program"; exit 1; }
-grep -qxF "Exec=\"$prefix/lib/velmo-chat/velmo-chat\"" "$prefix/share/applications/$id.desktop" ||
-  { echo "Exec line:"; grep '^Exec=' "$prefix/share/applications/$id.desktop"; exit 1; }
-grep -qxF "Categories=Network;Chat;IRCClient;" "$prefix/share/applications/$id.desktop" ||
-  { echo "categories are wrong"; exit 1; }
-
-desktop-file-validate "$prefix/share/applications/$id.desktop"
-appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
-echo "installed files valid"
+"$(dirname "$0")/check_installed.sh" "$prefix" "$id"

@@ -50,24 +50,28 @@ TEST(Installer, AnUpdateReplacesTheProgramKeepsItsDataAndStartsTheNewVersion) {
 }
 
 TEST(Installer, WaitsUntilTheRunningProgramHasEnded) {
-  Fixture f;
-  const fs::path installer = f.new_installer();
-  // A running program whose executable is the one in the folder.
-  fs::copy_file("/bin/sleep", f.dir / "velmo-chat", fs::copy_options::overwrite_existing);
-  const pid_t running = fork();
-  if (running == 0) {
-    const std::string program = (f.dir / "velmo-chat").string();
-    ::execl(program.c_str(), program.c_str(), "1.5", nullptr);
-    _exit(127);
+  // The launcher, or the window program it has become.
+  for (const char* name : {"velmo-chat", "velmo-chat-window"}) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    const fs::path installer = f.new_installer();
+    // A running program whose executable is the one in the folder.
+    fs::copy_file("/bin/sleep", f.dir / name, fs::copy_options::overwrite_existing);
+    const pid_t running = fork();
+    if (running == 0) {
+      const std::string program = (f.dir / name).string();
+      ::execl(program.c_str(), program.c_str(), "1.5", nullptr);
+      _exit(127);
+    }
+    while (fs::read_symlink("/proc/" + std::to_string(running) + "/exe").string() != (f.dir / name).string())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Finished result = f.update(installer, {"/WAIT=20"});
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    // Had the installer not waited, the program would still be running now.
+    int status = 0;
+    EXPECT_EQ(::waitpid(running, &status, WNOHANG), running);
+    EXPECT_TRUE(wait_for_line(f.started));
   }
-  while (fs::read_symlink("/proc/" + std::to_string(running) + "/exe").string() != (f.dir / "velmo-chat").string())
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const Finished result = f.update(installer, {"/WAIT=20"});
-  ASSERT_EQ(result.exit_code, 0) << result.output;
-  // Had the installer not waited, the program would still be running now.
-  int status = 0;
-  EXPECT_EQ(::waitpid(running, &status, WNOHANG), running);
-  EXPECT_TRUE(wait_for_line(f.started));
 }
 
 TEST(Installer, AFailedUpdateLeavesTheOldProgramWhole) {

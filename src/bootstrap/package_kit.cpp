@@ -1,8 +1,8 @@
-#include "shell/package_kit.hpp"
+#include "bootstrap/package_kit.hpp"
 
 #include <gio/gio.h>
 
-namespace velmo::shell {
+namespace velmo::bootstrap {
 
 namespace {
 
@@ -54,4 +54,4 @@ PackageKitResult install_gstreamer_resources(const std::vector<std::string>& res
   return call_modify("InstallGStreamerResources", resources);
 }
 
-}  // namespace velmo::shell
+}  // namespace velmo::bootstrap

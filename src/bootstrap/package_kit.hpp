@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace velmo::shell {
+namespace velmo::bootstrap {
 
 // How a request to the desktop's package installer ended.
 struct PackageKitResult {
@@ -21,4 +21,4 @@ PackageKitResult install_package_names(const std::vector<std::string>& packages)
 // ("gstreamer|1.0|<program>|<description>|decoder-<caps>").
 PackageKitResult install_gstreamer_resources(const std::vector<std::string>& resources);
 
-}  // namespace velmo::shell
+}  // namespace velmo::bootstrap
