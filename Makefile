@@ -1,6 +1,7 @@
 # make build: set up and build the program into build/velmo-chat
 # make run:   the same, then start it
 # make install: the same, then install it into PREFIX (default ~/.local)
+# make package: the same, then build the Debian package build/velmo-chat_<version>_<arch>.deb
 # make installer: the same, then build the installer file (signed with SIGNING_KEY when given)
 # make test:  set up, build the loopback test configuration into build-test/, run every test
 # make demo:  set up, build the program for loopback and run it offline on local services
@@ -13,20 +14,25 @@
 #             UndefinedBehaviorSanitizer into build-asan/ and run them (the window tests aside)
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
+# The program's build folder and type (make build, run, install, package, installer).
+BUILD ?= build
+BUILD_TYPE ?= Release
 SIGNING_KEY ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run demo install installer test test-asan fuzz bench bench-peers format clean
+.PHONY: setup build run demo install package installer test test-asan fuzz bench bench-peers format clean
 
 setup:
 	scripts/setup
 
+# The program (the launcher velmo-chat with velmo-chat-window beside it) and the
+# icons that make install places.
 build: setup
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j$(JOBS) --target velmo-chat
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build "$(BUILD)" -j$(JOBS) --target velmo-chat velmo_icons
 
 run: build
-	./build/velmo-chat
+	"$(BUILD)/velmo-chat"
 
 # The offline demo: every host on loopback, the demo's own authority trusted in
 # this build only; closing the program stops every local service.
@@ -37,11 +43,14 @@ demo: setup
 	./build-demo/demo/velmo-demo
 
 install: build
-	cmake --install build --prefix "$(PREFIX)"
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
+
+package: build
+	scripts/package-deb "$(BUILD)"
 
 installer: setup
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(if $(SIGNING_KEY),-DVELMO_SIGNING_KEY="$(abspath $(SIGNING_KEY))")
-	cmake --build build -j$(JOBS) --target installer
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(SIGNING_KEY),-DVELMO_SIGNING_KEY="$(abspath $(SIGNING_KEY))")
+	cmake --build "$(BUILD)" -j$(JOBS) --target installer
 
 test: setup
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVELMO_LOOPBACK=ON -DVELMO_BUILD_TESTS=ON
@@ -87,4 +96,4 @@ format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-test build-demo build-bench build-asan build-fuzz
+	rm -rf build build-test build-install build-demo build-bench build-asan build-fuzz
