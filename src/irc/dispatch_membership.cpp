@@ -23,15 +23,21 @@ int SessionLogic::prefix_rank(std::string_view prefix) const {
   return pos == std::string::npos ? 0 : static_cast<int>(prefix_chars_.size() - pos);
 }
 
-void SessionLogic::drop_hosts_not_in_channels() {
+// The host map and the away set know only members of a channel, so nicks that
+// come and go cannot make them grow without bound.
+void SessionLogic::forget_nicks_not_in_channels() {
   std::set<std::string> present;
   for (const auto& [channel, nicks] : members_)
     for (const auto& [nick, prefix] : nicks) present.insert(ascii_lower(nick));
   std::erase_if(hosts_, [&](const auto& e) { return !present.count(e.first); });
+  std::erase_if(away_, [&](const auto& nick) { return !present.count(nick); });
 }
 
-void SessionLogic::drop_host_if_gone(std::string_view nick) {
-  if (!in_any_channel(members_, nick)) hosts_.erase(ascii_lower(nick));
+void SessionLogic::forget_if_gone(std::string_view nick) {
+  if (in_any_channel(members_, nick)) return;
+  const std::string lower = ascii_lower(nick);
+  hosts_.erase(lower);
+  away_.erase(lower);
 }
 
 void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
@@ -44,7 +50,11 @@ void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
   auto& entry = members_[channel];
   if (own) entry.clear();
   entry[nick] = "";
-  if (own) events_.joined(channel);
+  if (own) {
+    // Whoever is still here comes back with the NAMES that follow.
+    forget_nicks_not_in_channels();
+    events_.joined(channel);
+  }
   events_.system(channel, "→ " + nick + " hat " + channel + " betreten.", wall);
   if (!own && !line.source_host().empty()) hosts_[ascii_lower(nick)] = std::string(line.source_host());
   mark_changed(channel);
@@ -57,12 +67,12 @@ void SessionLogic::on_part(const IrcLine& line, std::int64_t wall) {
   if (is_own(nick)) {
     members_.erase(channel);
     events_.parted(channel);
-    drop_hosts_not_in_channels();
+    forget_nicks_not_in_channels();
     return;
   }
   if (const auto it = members_.find(channel); it != members_.end()) it->second.erase(nick);
   events_.system(channel, "← " + nick + " hat " + channel + " verlassen.", wall);
-  drop_host_if_gone(nick);
+  forget_if_gone(nick);
   mark_changed(channel);
 }
 
@@ -138,9 +148,9 @@ void SessionLogic::on_kick(const IrcLine& line, std::int64_t wall) {
                                 : "⚡ " + victim + " wurde von " + sender + " gekickt (" + std::string(reason) + ").",
                  wall);
   if (own)
-    drop_hosts_not_in_channels();
+    forget_nicks_not_in_channels();
   else
-    drop_host_if_gone(victim);
+    forget_if_gone(victim);
   mark_changed(channel);
 }
 
@@ -252,7 +262,8 @@ void SessionLogic::on_names_reply(const IrcLine& line) {
 
 void SessionLogic::on_names_end(const IrcLine& line) {
   const std::string channel(line.param(1));
-  names_in_progress_.erase(channel);
+  // A refreshed list may have left out nicks the old one had.
+  if (names_in_progress_.erase(channel)) forget_nicks_not_in_channels();
   mark_changed(channel);
   if ((channel.starts_with('#') || channel.starts_with('&')) && push_protocol("WHO " + channel))
     who_pending_.insert(channel);

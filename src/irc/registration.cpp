@@ -123,9 +123,12 @@ void SessionLogic::on_ctcp_request(const IrcLine& line, std::string_view tab, st
   reply_bucket_.try_take(now);
   send_bucket_.try_take(now);
   const std::string head = "NOTICE " + std::string(line.source_nick()) + " :\x01";
-  if (command == "PING")
-    write_direct(head + "PING " + std::string(args) + "\x01");
-  else if (command == "TIME")
+  if (command == "PING") {
+    // The echo is cut so that the answer keeps its closing \x01 within one line.
+    const std::size_t frame = head.size() + std::string_view("PING \x01").size();
+    const std::size_t room = frame < kMaxWireLine ? kMaxWireLine - frame : 0;
+    write_direct(head + "PING " + std::string(args.substr(0, utf8_boundary_at_or_before(args, room))) + "\x01");
+  } else if (command == "TIME")
     write_direct(head + "TIME " + rfc2822_local(wall) + "\x01");
   else
     write_direct(head + "VERSION " + std::string(settings::kProductName) + " " + std::string(settings::kVersion) +

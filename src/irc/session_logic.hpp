@@ -152,8 +152,8 @@ class SessionLogic {
   bool is_own(std::string_view nick) const;
   // Rank of a prefix character: 0 for none, higher for higher-ranking prefixes.
   int prefix_rank(std::string_view prefix) const;
-  void drop_hosts_not_in_channels();
-  void drop_host_if_gone(std::string_view nick);
+  void forget_nicks_not_in_channels();
+  void forget_if_gone(std::string_view nick);
 
   SessionSettings settings_;
   const NickservPasswords& passwords_;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace velmo::test {
 namespace {
 
@@ -259,6 +261,107 @@ TEST(Dispatch, WhoRepliesSetAwayAndHosts) {
   h.logic.on_who_tick();
   h.logic.on_send_tick(h.now + std::chrono::seconds(10));
   EXPECT_THAT(h.drain(), ElementsAre("WHO #c"));
+}
+
+// The host map and the away set know only members: nicks that come and go,
+// lists that are sent anew and the own rejoins leave nothing behind.
+TEST(Dispatch, HostsAndAwayMarksKeepOnlyMembers) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;  // after #c with alice (away, host) and bob (host)
+    std::set<std::string> hosts, away;
+  };
+  const std::vector<Row> rows = {
+      {"a part", {":alice!a@alice.host PART #c"}, {"bob"}, {}},
+      {"a kick", {":op!o@h KICK #c alice :raus"}, {"bob"}, {}},
+      {"back after a part: not away any more",
+       {":alice!a@alice.host PART #c", ":alice!a@alice.host JOIN #c"},
+       {"alice", "bob"},
+       {}},
+      {"a refreshed list without her", {":s 353 me = #c :me bob", ":s 366 me #c :End"}, {"bob"}, {}},
+      {"a refreshed list with her", {":s 353 me = #c :me alice bob", ":s 366 me #c :End"}, {"alice", "bob"}, {"alice"}},
+      {"the own rejoin", {":me!m@me.host JOIN #c"}, {}, {}},
+      {"the own rejoin, bob also in #d",
+       {":s 353 me = #d :me bob", ":s 366 me #d :End", ":me!m@me.host JOIN #c"},
+       {"bob"},
+       {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SessionHarness h;
+    h.welcome();
+    h.feed(":me!m@me.host JOIN #c");
+    h.feed(":s 353 me = #c :me alice bob");
+    h.feed(":s 366 me #c :End");
+    h.feed(":s 352 me #c ~a alice.host s alice G :0 Alice");
+    h.feed(":s 352 me #c ~b bob.host s bob H :0 Bob");
+    h.feed(":s 315 me #c :End of /WHO list.");
+    for (const auto& line : row.lines) h.feed(line);
+    h.with_hosts([&](auto& hosts) {
+      std::set<std::string> nicks;
+      for (const auto& [nick, host] : hosts) nicks.insert(nick);
+      EXPECT_EQ(nicks, row.hosts);
+    });
+    h.with_away([&](auto& away) { EXPECT_EQ(std::set<std::string>(away.begin(), away.end()), row.away); });
+  }
+}
+
+TEST(Dispatch, ThousandsOfComingAndGoingNicksLeaveOnlyTheMembers) {
+  SessionHarness h;
+  h.welcome();
+  h.feed(":me!m@me.host JOIN #c");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string nick = "gast" + std::to_string(i);
+    h.feed(":" + nick + "!g@host" + std::to_string(i) + " JOIN #c");
+    h.feed(":s 352 me #c ~g host" + std::to_string(i) + " s " + nick + " G :0 Gast");
+    if (i % 3 == 0) h.feed(":" + nick + "!g@h PART #c");
+    if (i % 3 == 1) h.feed(":op!o@h KICK #c " + nick + " :raus");
+    if (i % 3 == 2) {
+      h.feed(":s 353 me = #c :me");
+      h.feed(":s 366 me #c :End");
+    }
+  }
+  h.with_members([](auto& members) { EXPECT_EQ(members["#c"].size(), 1u); });
+  h.with_hosts([](auto& hosts) { EXPECT_TRUE(hosts.empty()); });
+  h.with_away([](auto& away) { EXPECT_TRUE(away.empty()); });
+}
+
+// A CTCP PING is echoed as it came, cut where the answer would pass one line,
+// on a character boundary and with its closing \x01.
+TEST(Dispatch, CtcpPingEchoStaysOneWellFormedLine) {
+  const std::string head = "NOTICE eve :\x01PING ";
+  struct Row {
+    const char* name;
+    std::string argument, want;
+  };
+  const std::vector<Row> rows = {
+      {"short", "1700000000123", "1700000000123"},
+      {"just fits", std::string(510 - head.size() - 1, 'x'), std::string(510 - head.size() - 1, 'x')},
+      {"too long", std::string(900, 'x'), std::string(510 - head.size() - 1, 'x')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SessionHarness h;
+    h.welcome();
+    h.drain();
+    h.feed(":eve!e@h PRIVMSG me :\x01PING " + row.argument + "\x01");
+    const auto lines = h.drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], head + row.want + "\x01");
+  }
+  // Umlauts are never cut in half.
+  SessionHarness h;
+  h.welcome();
+  h.drain();
+  std::string umlauts;
+  for (int i = 0; i < 400; ++i) umlauts += "ä";
+  h.feed(":eve!e@h PRIVMSG me :\x01PING " + umlauts + "\x01");
+  const auto lines = h.drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(is_valid_utf8(lines[0]));
+  EXPECT_TRUE(lines[0].ends_with("ä\x01"));
+  EXPECT_GE(lines[0].size(), 508u);
+  EXPECT_LE(lines[0].size(), 510u);
 }
 
 TEST(Dispatch, NumericsInTheServerTab) {
