@@ -255,8 +255,15 @@ void SessionLogic::on_names_reply(const IrcLine& line) {
       ++strip;
     }
     name.remove_prefix(strip);
-    if (name.empty()) continue;
-    entry[std::string(name)] = best_char ? std::string(1, best_char) : std::string();
+    // With userhost-in-names an entry is "nick!user@host".
+    const std::size_t bang = name.find('!');
+    const std::string_view nick = name.substr(0, bang);
+    if (nick.empty()) continue;
+    entry[std::string(nick)] = best_char ? std::string(1, best_char) : std::string();
+    if (bang != std::string_view::npos && !is_own(nick)) {
+      const std::size_t at = name.find('@', bang);
+      if (at != std::string_view::npos && at + 1 < name.size()) hosts_[ascii_lower(nick)] = name.substr(at + 1);
+    }
   }
 }
 
@@ -295,6 +302,32 @@ void SessionLogic::on_who_end(const IrcLine& line) {
   for (const auto& [channel, nicks] : members_) mark_changed(channel);
 }
 
+void SessionLogic::mark_channels_of(std::string_view nick) {
+  const std::string key(nick);
+  for (const auto& [channel, nicks] : members_)
+    if (nicks.count(key)) mark_changed(channel);
+}
+
+// away-notify: "AWAY :reason" when a member goes away, a bare "AWAY" when back.
+void SessionLogic::on_away(const IrcLine& line) {
+  const std::string nick(line.source_nick());
+  if (nick.empty() || !in_any_channel(members_, nick)) return;
+  const std::string lower = ascii_lower(nick);
+  const bool away = !line.params.empty() && !line.last().empty();
+  if (away ? away_.insert(lower).second : away_.erase(lower) > 0) mark_channels_of(nick);
+}
+
+// chghost: "CHGHOST newuser newhost".
+void SessionLogic::on_chghost(const IrcLine& line) {
+  const std::string nick(line.source_nick());
+  const std::string_view host = line.param(1);
+  if (nick.empty() || host.empty() || is_own(nick) || !in_any_channel(members_, nick)) return;
+  auto& stored = hosts_[ascii_lower(nick)];
+  if (stored == host) return;
+  stored = host;
+  mark_channels_of(nick);
+}
+
 void SessionLogic::on_member_tick() {
   std::set<std::string, std::less<>> changed;
   changed.swap(changed_channels_);
@@ -318,6 +351,8 @@ void SessionLogic::on_member_tick() {
 
 void SessionLogic::on_who_tick() {
   if (!registered_) return;
+  // The server keeps hosts and away marks current by itself: nothing to poll.
+  if (caps_.enabled("userhost-in-names") && caps_.enabled("away-notify")) return;
   who_pending_.clear();
   for (const auto& [channel, nicks] : members_) {
     if (!push_protocol("WHO " + channel)) break;

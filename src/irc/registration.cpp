@@ -12,21 +12,32 @@ namespace velmo::irc {
 
 void SessionLogic::on_cap(const IrcLine& line) {
   const std::string_view sub = line.param(1);
+  // Asks for whatever wanted capability is offered and not asked for yet.
+  const auto ask = [&] {
+    const auto names = caps_.take_requests();
+    if (names.empty()) return false;
+    std::string request = "CAP REQ :";
+    for (std::size_t i = 0; i < names.size(); ++i) request += (i ? " " : "") + names[i];
+    write_direct(std::move(request));
+    return true;
+  };
   if (sub == "LS") {
-    std::string_view names = line.last();
-    while (!names.empty()) {
-      const std::size_t space = names.find(' ');
-      std::string_view name = names.substr(0, space);
-      name = name.substr(0, name.find('='));
-      if (name == "server-time") server_time_offered_ = true;
-      if (space == std::string_view::npos) break;
-      names.remove_prefix(space + 1);
-    }
+    caps_.offer(line.last());
     // "CAP * LS * :names" announces more lines; answer only after the last one.
     if (line.param(2) == "*") return;
-    write_direct(server_time_offered_ ? "CAP REQ :server-time" : "CAP END");
+    if (!ask() && !registered_ && !caps_.awaiting_answer()) write_direct("CAP END");
   } else if (sub == "ACK" || sub == "NAK") {
-    write_direct("CAP END");
+    if (sub == "ACK")
+      caps_.acknowledge(line.last());
+    else
+      caps_.refuse(line.last());
+    // Registration goes on once the request is answered, granted or not.
+    if (!registered_ && !caps_.awaiting_answer()) write_direct("CAP END");
+  } else if (sub == "NEW") {
+    caps_.offer(line.last());
+    ask();
+  } else if (sub == "DEL") {
+    caps_.withdraw(line.last());
   }
 }
 

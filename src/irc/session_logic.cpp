@@ -201,6 +201,8 @@ void SessionLogic::dispatch(const IrcLine& line, Instant now, std::int64_t wall)
   if (cmd == "PING") return write_direct("PONG :" + std::string(line.last()));
   if (cmd == "PONG") return on_pong(line, wall);
   if (cmd == "CAP") return on_cap(line);
+  if (cmd == "AWAY") return on_away(line);
+  if (cmd == "CHGHOST") return on_chghost(line);
   if (cmd == "ERROR") {
     diagnostics_.record("IRC", "Server meldet ERROR. Weitere Hinweise im Server-Tab.", true);
     events_.system(kServerTab, "Server-Fehler: " + std::string(line.last()), wall);

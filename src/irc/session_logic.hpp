@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/diagnostics.hpp"
+#include "irc/capabilities.hpp"
 #include "irc/events.hpp"
 #include "irc/line_codec.hpp"
 #include "irc/nickserv_passwords.hpp"
@@ -112,6 +113,7 @@ class SessionLogic {
   const ChannelMembers& members() const { return members_; }
   const std::set<std::string>& away() const { return away_; }                 // lower-case nicks
   const std::map<std::string, std::string>& hosts() const { return hosts_; }  // lower-case nick → host
+  const CapabilityNegotiation& capabilities() const { return caps_; }
 
  private:
   void dispatch(const IrcLine& line, Instant now, std::int64_t wall);
@@ -144,6 +146,10 @@ class SessionLogic {
   void on_names_end(const IrcLine& line);
   void on_who_reply(const IrcLine& line);
   void on_who_end(const IrcLine& line);
+  void on_away(const IrcLine& line);
+  void on_chghost(const IrcLine& line);
+  // Every channel that lists `nick` sends its list anew at the next member tick.
+  void mark_channels_of(std::string_view nick);
 
   // The member tick's next grid point: next_member_ while still ahead of `now`, else the first one after it.
   Instant next_member_tick_after(Instant now) const;
@@ -164,7 +170,7 @@ class SessionLogic {
   std::string nick_;
   bool registered_ = false;
   bool ended_ = false;
-  bool server_time_offered_ = false;
+  CapabilityNegotiation caps_;
   Instant session_start_;
   Instant last_receive_;
   Instant now_;  // the clock reading of the line being dispatched

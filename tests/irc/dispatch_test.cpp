@@ -364,6 +364,66 @@ TEST(Dispatch, CtcpPingEchoStaysOneWellFormedLine) {
   EXPECT_LE(lines[0].size(), 510u);
 }
 
+// With the server keeping members current (userhost-in-names, multi-prefix,
+// away-notify, chghost), the list knows every host and away mark without WHO.
+TEST(Dispatch, MemberCapabilitiesKeepTheListCurrent) {
+  SessionHarness h;
+  h.feed(":s CAP * LS :multi-prefix userhost-in-names away-notify chghost extended-join");
+  h.feed(":s CAP me ACK :multi-prefix userhost-in-names away-notify chghost extended-join");
+  h.welcome();
+  h.feed(":me!m@me.host JOIN #c * :Ich");
+  h.feed(":s 353 me = #c :@+me!m@me.host +@alice!a@alice.host bob!b@bob.host");
+  h.feed(":s 366 me #c :End");
+  h.feed(":carol!c@carol.host JOIN #c carolacc :Carol");  // extended-join
+  h.feed(":bob!b@bob.host AWAY :Mittagessen");
+  h.feed(":alice!a@alice.host CHGHOST a neu.host");
+  h.feed(":zed!z@z.host AWAY :nicht im Kanal");  // no member: not remembered
+  h.logic.on_member_tick();
+  EXPECT_EQ(dump_json(h.sink.payloads("irc-names").back()["users"]),
+            R"([{"nick":"alice","prefix":"@","away":false,"host":"neu.host"},)"
+            R"({"nick":"bob","prefix":"","away":true,"host":"bob.host"},)"
+            R"({"nick":"carol","prefix":"","away":false,"host":"carol.host"},)"
+            R"({"nick":"me","prefix":"@","away":false,"host":""}])");
+  h.with_away([](auto& away) { EXPECT_EQ(away.count("zed"), 0u); });
+  h.feed(":bob!b@bob.host AWAY");
+  h.logic.on_member_tick();
+  EXPECT_EQ(h.sink.payloads("irc-names").back()["users"][1]["away"], false);
+}
+
+// The periodic WHO over a simulated hour in a 300-member channel: once a
+// minute without the member capabilities, never with them (the one WHO after
+// the NAMES still brings the away marks of those already away).
+TEST(Dispatch, WhoPollingEndsWhereTheServerKeepsMembersCurrent) {
+  const auto who_lines_in_an_hour = [](const std::string& caps) {
+    SessionHarness h;
+    if (!caps.empty()) {
+      h.feed(":s CAP * LS :" + caps);
+      h.feed(":s CAP me ACK :" + caps);
+    }
+    h.welcome();
+    h.feed(":me!m@me.host JOIN #c");
+    std::string names;
+    for (int i = 0; i < 300; ++i)
+      names += " gast" + std::to_string(i) + (caps.empty() ? "" : "!g@h" + std::to_string(i));
+    h.feed(":s 353 me = #c :me" + names);
+    h.feed(":s 366 me #c :End");
+    int who = 0;
+    for (int second = 0; second < 3600; ++second) {
+      h.advance(std::chrono::seconds(1));
+      h.logic.on_send_tick(h.now);
+      for (const auto& line : h.drain())
+        if (line.starts_with("WHO ")) {
+          ++who;
+          h.feed(":s 315 me #c :End of /WHO list.");
+        }
+    }
+    return who;
+  };
+  EXPECT_EQ(who_lines_in_an_hour(""), 61);
+  EXPECT_EQ(who_lines_in_an_hour("userhost-in-names away-notify"), 1);
+  EXPECT_EQ(who_lines_in_an_hour("userhost-in-names"), 61);
+}
+
 TEST(Dispatch, NumericsInTheServerTab) {
   SessionHarness h;
   h.welcome();

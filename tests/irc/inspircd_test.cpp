@@ -101,5 +101,32 @@ TEST(Inspircd, BigNamesReplyArrivesAsOneList) {
   }
 }
 
+// The server's ircv3 module offers away-notify and extended-join: a member's
+// away mark reaches the list as it changes, without waiting for the WHO poll.
+TEST(Inspircd, AwayMarksArriveAsTheyChange) {
+  Inspircd server;
+  Engine engine;
+  ASSERT_FALSE(engine.call("connect_irc", Engine::config(server.port(), "Velmo", "#garten")).failed());
+  ASSERT_TRUE(engine.wait_event("irc-channel-joined", {{"channel", "#garten"}}));
+  IrcUser bob(server.port(), "bob");
+  bob.send("JOIN #garten");
+  ASSERT_TRUE(engine.wait_text("→ bob hat #garten betreten."));
+  const auto bob_is = [&](bool away) {
+    return engine.sink.wait_for([away](const auto& events) {
+      for (auto it = events.rbegin(); it != events.rend(); ++it)
+        if (it->first == "irc-names" && it->second["users"].size() == 2) {
+          for (const auto& user : it->second["users"])
+            if (user["nick"] == "bob") return user["away"] == away;
+        }
+      return false;
+    });
+  };
+  ASSERT_TRUE(bob_is(false));
+  bob.send("AWAY :Mittagspause");
+  EXPECT_TRUE(bob_is(true));
+  bob.send("AWAY");
+  EXPECT_TRUE(bob_is(false));
+}
+
 }  // namespace
 }  // namespace velmo::test

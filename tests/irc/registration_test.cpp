@@ -27,19 +27,74 @@ TEST(Registration, LinesWithAndWithoutPassword) {
 
 TEST(Registration, CapabilityNegotiation) {
   SessionHarness h;
-  h.feed(":s CAP * LS * :multi-prefix sasl=PLAIN");
+  h.feed(":s CAP * LS * :multi-prefix sasl=PLAIN,EXTERNAL");
   h.feed(":s CAP * LS *");  // a continuation line without names
   EXPECT_THAT(h.drain(), IsEmpty());
-  h.feed(":s CAP * LS :server-time=x away-notify");
-  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time"));
-  h.feed(":s CAP me ACK :server-time");
+  h.feed(":s CAP * LS :server-time=x away-notify draft/chathistory=1000");
+  // Only what the session understands, in its own order.
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time multi-prefix away-notify"));
+  EXPECT_EQ(h.logic.capabilities().value("sasl"), "PLAIN,EXTERNAL");
+  EXPECT_EQ(h.logic.capabilities().value("draft/chathistory"), "1000");
+  h.feed(":s CAP me ACK :server-time multi-prefix away-notify");
   EXPECT_THAT(h.drain(), ElementsAre("CAP END"));
+  EXPECT_TRUE(h.logic.capabilities().enabled("away-notify"));
 
+  // Only server-time offered: the flow of a server without any other capability.
+  SessionHarness plain;
+  plain.feed(":s CAP * LS :server-time");
+  EXPECT_THAT(plain.drain(), ElementsAre("CAP REQ :server-time"));
+  plain.feed(":s CAP me ACK :server-time");
+  EXPECT_THAT(plain.drain(), ElementsAre("CAP END"));
+
+  // Nothing wanted offered: CAP END at once; a refusal ends the negotiation as well.
   SessionHarness without;
-  without.feed(":s CAP * LS :multi-prefix");
+  without.feed(":s CAP * LS :sasl");
   EXPECT_THAT(without.drain(), ElementsAre("CAP END"));
-  without.feed(":s CAP me NAK :whatever");
-  EXPECT_THAT(without.drain(), ElementsAre("CAP END"));
+  SessionHarness refused;
+  refused.feed(":s CAP * LS :multi-prefix");
+  EXPECT_THAT(refused.drain(), ElementsAre("CAP REQ :multi-prefix"));
+  refused.feed(":s CAP me NAK :multi-prefix");
+  EXPECT_THAT(refused.drain(), ElementsAre("CAP END"));
+  EXPECT_FALSE(refused.logic.capabilities().enabled("multi-prefix"));
+}
+
+// cap-notify: capabilities offered and withdrawn while connected; answers
+// after the registration never send another CAP END.
+TEST(Registration, CapabilitiesChangeWhileConnected) {
+  SessionHarness h;
+  h.feed(":s CAP * LS :server-time cap-notify");
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time cap-notify"));
+  h.feed(":s CAP me ACK :server-time cap-notify");
+  h.feed(":s 001 me :Welcome");
+  h.drain();
+  h.feed(":s CAP me NEW :away-notify sasl");
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :away-notify"));
+  h.feed(":s CAP me ACK :away-notify");
+  EXPECT_THAT(h.drain(), IsEmpty());
+  EXPECT_TRUE(h.logic.capabilities().enabled("away-notify"));
+  h.feed(":s CAP me DEL :away-notify");
+  EXPECT_FALSE(h.logic.capabilities().enabled("away-notify"));
+  h.feed(":s CAP me NEW :userhost-in-names");
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :userhost-in-names"));
+  h.feed(":s CAP me NAK :userhost-in-names");
+  EXPECT_THAT(h.drain(), IsEmpty());
+  EXPECT_FALSE(h.logic.capabilities().enabled("userhost-in-names"));
+  // Offered again later: asked for again.
+  h.feed(":s CAP me NEW :away-notify");
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :away-notify"));
+}
+
+// A server that lists names for ever, or long ones, cannot make the record grow without bound.
+TEST(Registration, OfferedCapabilitiesAreBounded) {
+  SessionHarness h;
+  for (int i = 0; i < 10'000; ++i)
+    h.feed(":s CAP * LS * :x" + std::to_string(i) + "=" + std::string(300, 'v') + " " + std::string(200, 'n'));
+  h.feed(":s CAP * LS :server-time=" + std::string(5000, 'v'));
+  EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time"));
+  EXPECT_EQ(h.logic.capabilities().value("x0"), std::string(300, 'v'));
+  EXPECT_EQ(h.logic.capabilities().value("x9999"), std::nullopt);
+  EXPECT_EQ(h.logic.capabilities().value(std::string(200, 'n')), std::nullopt);
+  EXPECT_EQ(h.logic.capabilities().value("server-time")->size(), irc::CapabilityNegotiation::kMaxValueBytes);
 }
 
 TEST(Registration, WelcomeJoinsWithKeysAndTakesTheServersNick) {

@@ -76,14 +76,14 @@ TEST(ScriptedServer, RegistrationAndCapabilities) {
   EXPECT_THAT(lines, ElementsAre("CAP LS 302", "NICK Juergen", "USER Juergen 0 * :VelmoChat Client"));
   client.send_line(":srv CAP * LS * :multi-prefix");
   client.send_line(":srv CAP * LS :server-time sasl");
-  EXPECT_EQ(client.read_line(), "CAP REQ :server-time");
-  client.send_line(":srv CAP * ACK :server-time");
+  EXPECT_EQ(client.read_line(), "CAP REQ :server-time multi-prefix");
+  client.send_line(":srv CAP * ACK :server-time multi-prefix");
   EXPECT_EQ(client.read_line(), "CAP END");
 
   ScriptedServer plain;
   Engine other(fast_timing());
   auto second = connect_engine(other, plain);
-  second.send_line(":srv CAP * LS :multi-prefix");
+  second.send_line(":srv CAP * LS :sasl");
   EXPECT_EQ(second.read_line(), "CAP END");
 }
 
