@@ -69,9 +69,25 @@ void CapabilityNegotiation::refuse(std::string_view names) {
   });
 }
 
-std::vector<std::string> CapabilityNegotiation::take_requests() {
+namespace {
+
+bool takes_plain(std::string_view mechanisms) {
+  if (mechanisms.empty()) return true;  // a server that names none takes PLAIN, the one every server has
+  while (!mechanisms.empty()) {
+    const std::size_t comma = mechanisms.find(',');
+    if (mechanisms.substr(0, comma) == "PLAIN") return true;
+    if (comma == std::string_view::npos) break;
+    mechanisms.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> CapabilityNegotiation::take_requests(bool with_sasl) {
   std::vector<std::string> out;
   for (const std::string_view name : kWantedCapabilities) {
+    if (name == "sasl" && (!with_sasl || !offered_.count(name) || !takes_plain(offered_.find(name)->second))) continue;
     if (!offered_.count(name) || enabled_.count(name) || requested_.count(name) || refused_.count(name)) continue;
     out.emplace_back(name);
     requested_.insert(std::string(name));

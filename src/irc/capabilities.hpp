@@ -19,6 +19,7 @@ inline constexpr std::string_view kWantedCapabilities[] = {
     "chghost",            // host changes as they happen
     "extended-join",      // JOIN with the account and the real name
     "cap-notify",         // capabilities offered and withdrawn while connected
+    "sasl",               // the NickServ login during registration (PLAIN)
 };
 
 // What the server offers and what it has granted (CAP LS 302, NEW, DEL, ACK).
@@ -41,7 +42,9 @@ class CapabilityNegotiation {
   // What to ask for now: wanted, offered, neither enabled nor asked for yet,
   // and not refused since it was last offered.
   // The returned names count as asked for.
-  std::vector<std::string> take_requests();
+  // SASL is asked for only with `with_sasl` (a password is stored for the nick)
+  // and where the server takes PLAIN.
+  std::vector<std::string> take_requests(bool with_sasl);
   bool awaiting_answer() const { return !requested_.empty(); }
   bool enabled(std::string_view name) const { return enabled_.count(name) > 0; }
   std::optional<std::string> value(std::string_view name) const;

@@ -1,5 +1,6 @@
 // Registration and upkeep: capability negotiation, welcome, nick collisions,
 // NickServ identification, keepalive answers and CTCP replies.
+#include "core/base64.hpp"
 #include "irc/irc_config.hpp"
 #include "irc/outbound_text.hpp"
 #include "irc/session_logic.hpp"
@@ -14,7 +15,8 @@ void SessionLogic::on_cap(const IrcLine& line) {
   const std::string_view sub = line.param(1);
   // Asks for whatever wanted capability is offered and not asked for yet.
   const auto ask = [&] {
-    const auto names = caps_.take_requests();
+    // SASL belongs to the registration, and only where a password is stored for the nick.
+    const auto names = caps_.take_requests(!registered_ && passwords_.find(ascii_lower(nick_)).has_value());
     if (names.empty()) return false;
     std::string request = "CAP REQ :";
     for (std::size_t i = 0; i < names.size(); ++i) request += (i ? " " : "") + names[i];
@@ -25,20 +27,65 @@ void SessionLogic::on_cap(const IrcLine& line) {
     caps_.offer(line.last());
     // "CAP * LS * :names" announces more lines; answer only after the last one.
     if (line.param(2) == "*") return;
-    if (!ask() && !registered_ && !caps_.awaiting_answer()) write_direct("CAP END");
+    if (!ask()) end_negotiation();
   } else if (sub == "ACK" || sub == "NAK") {
     if (sub == "ACK")
       caps_.acknowledge(line.last());
     else
       caps_.refuse(line.last());
+    if (caps_.enabled("sasl") && sasl_ == SaslState::none && !registered_) {
+      sasl_ = SaslState::started;
+      write_direct("AUTHENTICATE PLAIN");
+    }
     // Registration goes on once the request is answered, granted or not.
-    if (!registered_ && !caps_.awaiting_answer()) write_direct("CAP END");
+    end_negotiation();
   } else if (sub == "NEW") {
     caps_.offer(line.last());
     ask();
   } else if (sub == "DEL") {
     caps_.withdraw(line.last());
   }
+}
+
+// CAP END once nothing is asked for any more and a SASL login has its result.
+void SessionLogic::end_negotiation() {
+  if (registered_ || caps_.awaiting_answer() || sasl_ == SaslState::started || sasl_ == SaslState::sent) return;
+  if (negotiation_ended_) return;
+  negotiation_ended_ = true;
+  write_direct("CAP END");
+}
+
+// "AUTHENTICATE +": the server waits for the PLAIN login, sent in pieces of 400
+// bytes (and an empty "+" after a last piece of exactly 400). These lines go
+// out directly, never through the queue that the protocol log reads.
+void SessionLogic::on_authenticate(const IrcLine& line) {
+  if (sasl_ != SaslState::started || line.param(0) != "+") return;
+  const std::string key = ascii_lower(nick_);
+  const std::optional<std::string> password = passwords_.find(key);
+  if (!password) {
+    write_direct("AUTHENTICATE *");
+    return;
+  }
+  const std::string login = base64_encode(nick_ + '\0' + nick_ + '\0' + *password);
+  for (std::size_t at = 0; at < login.size(); at += 400) write_direct("AUTHENTICATE " + login.substr(at, 400));
+  if (login.size() % 400 == 0) write_direct("AUTHENTICATE +");
+  sasl_nick_ = key;
+  sasl_ = SaslState::sent;
+}
+
+void SessionLogic::on_sasl_result(int numeric, std::int64_t wall) {
+  if (sasl_ != SaslState::started && sasl_ != SaslState::sent) return;
+  if (numeric == 903) {
+    sasl_ = SaslState::succeeded;
+    diagnostics_.record("Angemeldet", "SASL-Anmeldung erfolgreich (903).", false);
+    events_.system(kServerTab, "🔒 Über SASL als '" + nick_ + "' angemeldet.", wall);
+  } else {
+    sasl_ = SaslState::failed;
+    diagnostics_.record("IRC", "SASL-Anmeldung fehlgeschlagen (" + std::to_string(numeric) + ").", true);
+    events_.system(kServerTab,
+                   "🔒 SASL-Anmeldung fehlgeschlagen; VelmoChat identifiziert sich stattdessen bei NickServ.", wall);
+  }
+  end_negotiation();
 }
 
 void SessionLogic::on_welcome(const IrcLine& line, std::int64_t wall) {
@@ -102,6 +149,8 @@ void SessionLogic::identify(bool reset, std::int64_t wall) {
   const std::string key = ascii_lower(nick_);
   const std::optional<std::string> password = passwords_.find(key);
   if (!password) return;
+  // Logged in during registration already.
+  if (sasl_ == SaslState::succeeded && sasl_nick_ == key) return;
   int& attempts = identify_attempts_[key];
   if (reset) attempts = 0;
   if (attempts >= 2) return;

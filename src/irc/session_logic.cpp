@@ -202,6 +202,7 @@ void SessionLogic::dispatch(const IrcLine& line, Instant now, std::int64_t wall)
   if (cmd == "PONG") return on_pong(line, wall);
   if (cmd == "CAP") return on_cap(line);
   if (cmd == "AWAY") return on_away(line);
+  if (cmd == "AUTHENTICATE") return on_authenticate(line);
   if (cmd == "CHGHOST") return on_chghost(line);
   if (cmd == "ERROR") {
     diagnostics_.record("IRC", "Server meldet ERROR. Weitere Hinweise im Server-Tab.", true);
@@ -232,6 +233,13 @@ void SessionLogic::dispatch_numeric(const IrcLine& line, int numeric, std::int64
       return on_who_end(line);
     case 332:
       return events_.topic(line.param(1), line.param(2));
+    case 903:
+    case 902:
+    case 904:
+    case 905:
+    case 906:
+      on_sasl_result(numeric, wall);
+      return show_numeric(line, numeric, wall);
     case 464:
       diagnostics_.record("IRC", "Server lehnt das Passwort ab (464). Benutzer und Passwort prüfen.", true);
       return show_numeric(line, numeric, wall);

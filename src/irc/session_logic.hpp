@@ -122,6 +122,9 @@ class SessionLogic {
 
   // Registration and upkeep.
   void on_cap(const IrcLine& line);
+  void end_negotiation();
+  void on_authenticate(const IrcLine& line);
+  void on_sasl_result(int numeric, std::int64_t wall);
   void on_welcome(const IrcLine& line, std::int64_t wall);
   void on_nick_in_use(const IrcLine& line, std::int64_t wall);
   void on_pong(const IrcLine& line, std::int64_t wall);
@@ -171,6 +174,10 @@ class SessionLogic {
   bool registered_ = false;
   bool ended_ = false;
   CapabilityNegotiation caps_;
+  bool negotiation_ended_ = false;
+  enum class SaslState { none, started, sent, succeeded, failed };
+  SaslState sasl_ = SaslState::none;
+  std::string sasl_nick_;  // lower-case, the nick the login was sent for
   Instant session_start_;
   Instant last_receive_;
   Instant now_;  // the clock reading of the line being dispatched

@@ -1,3 +1,4 @@
+#include "core/base64.hpp"
 #include "session_harness.hpp"
 
 #include <gmock/gmock.h>
@@ -95,6 +96,79 @@ TEST(Registration, OfferedCapabilitiesAreBounded) {
   EXPECT_EQ(h.logic.capabilities().value("x9999"), std::nullopt);
   EXPECT_EQ(h.logic.capabilities().value(std::string(200, 'n')), std::nullopt);
   EXPECT_EQ(h.logic.capabilities().value("server-time")->size(), irc::CapabilityNegotiation::kMaxValueBytes);
+}
+
+// SASL PLAIN where the server offers it and a password is stored for the nick:
+// CAP END waits for the result; a failed login falls back to NickServ.
+TEST(Registration, SaslLogsInDuringRegistrationOrFallsBackToNickServ) {
+  const std::string canary = "Kanarienvogel-7f3a";
+  const std::string login = base64_encode(std::string("me\0me\0", 6) + canary);
+  struct Row {
+    const char* name;
+    std::string offer;
+    bool password;
+    std::vector<std::string> request;
+    int result;  // 0: the server is never asked
+    std::vector<std::string> after_welcome;
+  };
+  const std::vector<Row> rows = {
+      {"logged in", "sasl=PLAIN,EXTERNAL", true, {"CAP REQ :sasl"}, 903, {}},
+      {"refused", "sasl", true, {"CAP REQ :sasl"}, 904, {"PRIVMSG NickServ :IDENTIFY " + canary}},
+      {"no password stored", "sasl", false, {"CAP END"}, 0, {}},
+      {"no PLAIN", "sasl=EXTERNAL", true, {"CAP END"}, 0, {"PRIVMSG NickServ :IDENTIFY " + canary}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SessionHarness h;
+    if (row.password) h.passwords.replace({{"me", canary}});
+    h.feed(":s CAP * LS :" + row.offer);
+    EXPECT_EQ(h.drain(), row.request);
+    if (row.result) {
+      h.feed(":s CAP me ACK :sasl");
+      EXPECT_THAT(h.drain(), ElementsAre("AUTHENTICATE PLAIN"));
+      h.feed("AUTHENTICATE +");
+      EXPECT_THAT(h.drain(), ElementsAre("AUTHENTICATE " + login));
+      if (row.result == 903) h.feed(":s 900 me me!m@h me :You are now logged in as me");
+      h.feed(":s " + std::to_string(row.result) + " me :done");
+      EXPECT_THAT(h.drain(), ElementsAre("CAP END"));
+    }
+    h.feed(":s 001 me :Welcome");
+    EXPECT_EQ(h.drain(), row.after_welcome);
+    // The password reaches neither the diagnostics nor the protocol log.
+    for (const auto& [event, payload] : h.sink.events()) EXPECT_EQ(payload.dump().find(canary), std::string::npos);
+  }
+  SessionHarness refused;
+  refused.passwords.replace({{"me", canary}});
+  refused.feed(":s CAP * LS :sasl");
+  refused.feed(":s CAP me ACK :sasl");
+  refused.feed("AUTHENTICATE +");
+  refused.feed(":s 904 me :SASL authentication failed");
+  EXPECT_EQ(refused.texts("*server*").front(),
+            "🔒 SASL-Anmeldung fehlgeschlagen; VelmoChat identifiziert sich stattdessen bei NickServ.");
+}
+
+// A login longer than 400 bytes goes in pieces; one of exactly 400 ends with "+".
+TEST(Registration, SaslLoginInPiecesOf400) {
+  for (const std::size_t password_size : {10u, 294u, 400u}) {
+    SCOPED_TRACE(password_size);
+    SessionHarness h;
+    const std::string password(password_size, 'p');
+    h.passwords.replace({{"me", password}});
+    h.feed(":s CAP * LS :sasl");
+    h.feed(":s CAP me ACK :sasl");
+    h.drain();
+    h.feed("AUTHENTICATE +");
+    const auto lines = h.drain();
+    std::string sent;
+    for (const auto& line : lines) {
+      ASSERT_TRUE(line.starts_with("AUTHENTICATE "));
+      const std::string piece = line.substr(13);
+      EXPECT_LE(piece.size(), 400u);
+      if (piece != "+") sent += piece;
+    }
+    EXPECT_EQ(sent, base64_encode(std::string("me\0me\0", 6) + password));
+    EXPECT_EQ(lines.back() == "AUTHENTICATE +", sent.size() % 400 == 0);
+  }
 }
 
 TEST(Registration, WelcomeJoinsWithKeysAndTakesTheServersNick) {
