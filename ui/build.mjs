@@ -19,9 +19,9 @@ const settings = settingsFile ? JSON.parse(await readFile(settingsFile, 'utf8'))
 await mkdir(out, { recursive: true });
 await build({
   entryPoints: {
-    app: join(here, 'src/app.js'),
-    diagnostics: join(here, 'src/diagnostics.js'),
-    platform: join(here, 'src/platform.js'),
+    app: join(here, 'src/start/app.js'),
+    diagnostics: join(here, 'src/start/diagnostics.js'),
+    platform: join(here, 'src/start/platform.js'),
   },
   outdir: out,
   bundle: true,

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { state, resetState } from '../src/state/state.js';
+import { state, resetState } from '../src/model/state.js';
 import {
   applyCatalogue,
   emojiByCode,
@@ -9,8 +9,8 @@ import {
   codeByEmoji,
   emojiFromFileName,
   replaceEmojiCodes,
-} from '../src/format/emotes.js';
-import { changeAnnouncement, loadEmotes, setEmoteHooks } from '../src/format/emote-loader.js';
+} from '../src/model/emotes.js';
+import { changeAnnouncement, loadEmotes, setEmoteHooks } from '../src/features/emotes/emote-loader.js';
 
 const builtIn = JSON.parse(await readFile(new URL('../emotes.json', import.meta.url), 'utf8'));
 

@@ -1,9 +1,9 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { state, resetState } from '../src/state/state.js';
-import { freshDefaults, setCurrentSettings, currentSettings } from '../src/settings.js';
-import { addMessage, setStoreHooks, lastSpoke, isMentionOf } from '../src/chat/message-store.js';
-import { sweepJoins, joinAgeText } from '../src/chat/recent-joins.js';
+import { state, resetState } from '../src/model/state.js';
+import { freshDefaults, setCurrentSettings, currentSettings } from '../src/model/settings.js';
+import { addMessage, setStoreHooks, lastSpoke, isMentionOf } from '../src/model/message-store.js';
+import { sweepJoins, joinAgeText } from '../src/model/recent-joins.js';
 
 let now;
 let rendered;

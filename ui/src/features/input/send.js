@@ -1,0 +1,61 @@
+// Sending what the input line holds: a command, a raw line in the server tab, or
+// a chat line to the current tab with its local echo.
+import { invoke, getCore, errorText } from '../../ground/core-bridge.js';
+import { state } from '../../model/state.js';
+import { SERVER_TAB } from '../../model/constants.js';
+import { currentSettings } from '../../model/settings.js';
+import { addMessage } from '../../model/message-store.js';
+import { replaceEmojiCodes } from '../../model/emotes.js';
+import { convertsTyping } from './emoji-typing.js';
+import { inputField } from './input-field.js';
+import { reply, cancelReply } from './reply.js';
+import { handleSlashCommand } from './commands.js';
+import { clockTime } from '../../ground/text/day-time.js';
+
+const hooks = { addToHistory: () => {}, closeCompletion: () => {}, hidePicker: () => {} };
+
+export function setSendHooks(overrides) {
+  Object.assign(hooks, overrides);
+}
+
+function systemLine(channel, text) {
+  addMessage(channel, { type: 'system', text });
+}
+
+export async function sendMessage() {
+  const field = inputField();
+  let text = (field?.value ?? '').trim();
+  if (!text) return;
+  if (currentSettings().emojiInInput !== false && convertsTyping(text)) text = replaceEmojiCodes(text);
+  hooks.addToHistory(text);
+  if (reply.nick && !text.startsWith('/')) text = `${reply.nick}: ${text}`;
+  cancelReply();
+  field.value = '';
+  hooks.closeCompletion();
+  hooks.hidePicker();
+
+  if (text.startsWith('/')) {
+    handleSlashCommand(text);
+    return;
+  }
+  const channel = state.currentChannel;
+  if (!state.connected && getCore()) {
+    systemLine(channel, '❌ Nicht verbunden. Bitte in den Optionen -> Server verbinden.');
+    return;
+  }
+  if (channel === SERVER_TAB) {
+    systemLine(SERVER_TAB, `>>> ${text}`);
+    try {
+      await invoke('send_irc_raw', { line: text });
+    } catch (error) {
+      systemLine(SERVER_TAB, `Fehler beim Senden: ${errorText(error)}`);
+    }
+    return;
+  }
+  addMessage(channel, { nick: state.currentNick || 'Ich', text, time: clockTime() });
+  try {
+    await invoke('send_irc_message', { target: channel, text });
+  } catch (error) {
+    systemLine(channel, `Fehler beim Senden: ${errorText(error)}`);
+  }
+}

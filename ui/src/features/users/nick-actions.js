@@ -1,0 +1,50 @@
+// What the user does with another nick from the input line or a menu: ignoring
+// and addressing it.
+import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { state, isOwnNick } from '../../model/state.js';
+import { addMessage } from '../../model/message-store.js';
+import { renderCurrentChannelMessages } from '../chat/chat-view.js';
+import { inputField, focusInputAtEnd } from '../input/input-field.js';
+
+function ignoreList() {
+  const settings = currentSettings();
+  if (!Array.isArray(settings.ignoredNicks)) settings.ignoredNicks = [];
+  return settings.ignoredNicks;
+}
+
+export function isIgnored(nick) {
+  return ignoreList().includes(String(nick).toLowerCase());
+}
+
+// Adding and taking off re-render the tab, so that the nick's stored lines
+// disappear or come back.
+export function setIgnored(nick, ignored) {
+  const key = String(nick).toLowerCase();
+  const list = ignoreList();
+  const at = list.indexOf(key);
+  if (ignored === at >= 0) return false;
+  if (ignored) list.push(key);
+  else list.splice(at, 1);
+  persistConfigToFileAndStorage();
+  renderCurrentChannelMessages();
+  return true;
+}
+
+export function toggleIgnore(nick) {
+  if (!nick || isOwnNick(nick)) return;
+  const ignored = !isIgnored(nick);
+  setIgnored(nick, ignored);
+  addMessage(state.currentChannel, {
+    type: 'system',
+    text: ignored ? `🔇 ${nick} wird ignoriert.` : `🔊 ${nick} wird nicht mehr ignoriert.`,
+  });
+}
+
+export function addressNick(nick) {
+  const field = inputField();
+  if (!field) return;
+  const value = field.value;
+  const gap = value && !/\s$/u.test(value) ? ' ' : '';
+  field.value = `${value}${gap}@${nick} `;
+  focusInputAtEnd();
+}

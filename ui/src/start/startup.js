@@ -1,0 +1,218 @@
+// The page's start-up sequence and the wiring of its parts.
+import { invoke } from '../ground/core-bridge.js';
+import { currentSettings } from '../model/settings.js';
+import { state, addChannelToState } from '../model/state.js';
+import { DEFAULT_CHANNEL } from '../model/constants.js';
+import { mainChannel } from '../model/channel-model.js';
+import { installGuards } from './guards.js';
+import { addMessage, setStoreHooks } from '../model/message-store.js';
+import {
+  attachChatView,
+  queueRow,
+  updateActivityRow,
+  renderCurrentChannelMessages,
+  refreshRowDecor,
+} from '../features/chat/chat-view.js';
+import { installLinkClicks } from '../features/chat/link-clicks.js';
+import { sweepJoins } from '../model/recent-joins.js';
+import { loadEmotes, installPictureFallback, setEmoteHooks } from '../features/emotes/emote-loader.js';
+import { attachTabBar, updateChannelListUI, scheduleChannelListUI } from '../features/tabs/tab-bar.js';
+import { switchChannel } from '../features/tabs/switch-channel.js';
+import { closeChannel } from '../features/tabs/close-channel.js';
+import { joinChannelByPrompt } from '../features/tabs/add-channel.js';
+import { takePendingJoin } from '../features/tabs/remember-channel.js';
+import { attachUserList, renderUserList, refreshJoinLabels } from '../features/users/user-list-view.js';
+import {
+  attachUserMenu,
+  openUserContextMenu,
+  closeUserContextMenu,
+  openQuery,
+  setUserMenuHooks,
+} from '../features/menus/user-menu.js';
+import { attachChatContextMenu, attachNickClicks } from '../features/menus/chat-context-menu.js';
+import { addressNick } from '../features/users/nick-actions.js';
+import { attachMessageActions } from '../features/chat/message-actions.js';
+import { attachChatSearch, runChatSearch } from '../features/chat/chat-search.js';
+import { attachChatZoom } from '../features/chat/chat-zoom.js';
+import { attachHoverPreview } from '../features/chat/hover-preview.js';
+import { attachNickMenu } from '../features/nick/nick-menu.js';
+import { attachNickDialog } from '../features/nick/nick-dialog.js';
+import { attachProfileCard, openProfileCard } from '../features/profile/profile-card.js';
+import { setNickColorHooks } from '../features/profile/nick-colors.js';
+import { attachInputLine } from '../features/input/input-line.js';
+import { showInputPlaceholder } from '../features/input/input-field.js';
+import { initStreamPlayer } from '../features/stream/stream-init.js';
+import { attachStreamFullscreen } from '../features/stream/stream-fullscreen.js';
+import { handleNickAlarm } from '../features/alarm/nick-alarm.js';
+import { notifyForMessage, notifyEvent } from '../features/alarm/notify.js';
+import { installAudioPriming } from '../features/alarm/audio.js';
+import { showChannelHeader, showTopic, showStatus, showNick } from '../features/header/header-view.js';
+import { createEventHandlers } from '../model/event-handlers.js';
+import { setupEventBridge } from '../ground/event-bridge.js';
+import { loadSettings } from '../model/settings-load.js';
+import { applySettings, setupSettingsDialog, showNickColorCount } from '../features/settings/settings-dialog.js';
+import {
+  connectDirect,
+  connectionStatusChanged,
+  connectAtStart,
+  initDiagnostics,
+} from '../features/connection/connect-flow.js';
+import { attachPanels } from './panels.js';
+import { attachQuickMedia } from '../features/layout/quick-media.js';
+import { setupSidebarResizer, setupStreamResizer } from '../features/layout/resizers.js';
+import { loadSystemFonts } from '../features/layout/system-fonts.js';
+
+export const JOIN_SWEEP_MS = 15000;
+
+const byId = (id) => document.getElementById(id);
+
+function afterTwoFrames(fn) {
+  requestAnimationFrame(() => requestAnimationFrame(fn));
+}
+
+// The page starts with a "#garten" placeholder; a different main channel takes
+// it over while it is still empty.
+export function adoptMainChannelPlaceholder() {
+  const main = mainChannel();
+  const placeholder = state.channels.get(DEFAULT_CHANNEL);
+  if (main === DEFAULT_CHANNEL || !placeholder || placeholder.messages.length || state.channels.has(main)) return;
+  const renamed = new Map();
+  for (const [name, tab] of state.channels) renamed.set(name === DEFAULT_CHANNEL ? main : name, tab);
+  state.channels = renamed;
+  if (state.currentChannel === DEFAULT_CHANNEL) state.currentChannel = main;
+}
+
+function openTab(name) {
+  const tab = addChannelToState(name);
+  scheduleChannelListUI();
+  return tab;
+}
+
+// Several user lists in one frame cause one redraw.
+let userListFrame = 0;
+let redecorateRows = false;
+function userListChanged(redecorate) {
+  redecorateRows ||= redecorate;
+  if (userListFrame) return;
+  userListFrame = requestAnimationFrame(() => {
+    userListFrame = 0;
+    renderUserList();
+    if (redecorateRows) refreshRowDecor();
+    redecorateRows = false;
+  });
+}
+
+function systemLine(text) {
+  addMessage(state.currentChannel, { type: 'system', text });
+}
+
+function wireControls() {
+  const view = byId('chatContainer');
+  attachChatView({ container: view, button: byId('btnNewMessages'), searchRerun: runChatSearch });
+  installLinkClicks(view, systemLine);
+  attachUserList(byId('userList'), byId('userCount'), {
+    openMenu: openUserContextMenu,
+    closeMenu: closeUserContextMenu,
+    openQuery,
+  });
+  attachUserMenu(byId('userContextMenu'));
+  attachChatContextMenu(view, openUserContextMenu);
+  attachNickClicks(view, addressNick);
+  attachMessageActions(view, byId('msgActions'));
+  attachChatSearch(view);
+  attachChatZoom(view);
+  attachHoverPreview(view);
+  attachNickMenu();
+  attachNickDialog();
+  attachProfileCard();
+  setNickColorHooks({ countChanged: showNickColorCount });
+  setUserMenuHooks({ openProfileCard });
+  attachInputLine({
+    input: byId('chatInput'),
+    sendButton: byId('btnSend'),
+    completionList: byId('nickComplete'),
+    replyCancel: byId('btnReplyCancel'),
+  });
+  byId('btnAddChan')?.addEventListener('click', () => joinChannelByPrompt());
+  installPictureFallback(document);
+  setStoreHooks({
+    openTab,
+    render: (tab, msg, force) => queueRow(tab, msg, force),
+    activityUpdated: updateActivityRow,
+    countersChanged: scheduleChannelListUI,
+    nickAlarm: (tab, msg, nick) => handleNickAlarm(tab, nick, msg),
+    notify: notifyForMessage,
+  });
+  setEmoteHooks({ announce: systemLine, notify: notifyEvent });
+  attachPanels({ systemLine });
+  installAudioPriming(window);
+  setInterval(function sweepRecentJoins() {
+    sweepJoins(state.channels, Date.now());
+    refreshJoinLabels();
+  }, JOIN_SWEEP_MS);
+  window.addEventListener('beforeunload', function disconnectOnUnload() {
+    invoke('disconnect_irc').catch(() => {});
+  });
+}
+
+function restoreNick() {
+  const settings = currentSettings();
+  state.currentNick = settings.directNick || settings.normalNick || '';
+  const field = byId('directNick');
+  if (field && settings.directNick) field.value = settings.directNick;
+  showNick();
+}
+
+export async function start() {
+  installGuards(document, document.documentElement.getAttribute('data-platform') ?? '');
+  let ready = true;
+  try {
+    await loadSettings();
+    adoptMainChannelPlaceholder();
+    attachTabBar(byId('channelList'), { select: switchChannel, close: closeChannel });
+    try {
+      updateChannelListUI();
+    } catch (error) {
+      console.warn('Tableiste:', error);
+    }
+    setupSettingsDialog({ connect: connectDirect });
+    applySettings(currentSettings());
+    attachQuickMedia();
+    setupSidebarResizer();
+    setupStreamResizer();
+    loadSystemFonts(currentSettings().fontFamily);
+  } catch (error) {
+    console.error('Start:', error);
+    ready = false;
+  }
+  afterTwoFrames(() => {
+    invoke('app_ready').catch(() => {});
+  });
+  if (!ready) return;
+  loadEmotes();
+  wireControls();
+  setupEventBridge(
+    createEventHandlers({
+      openTab,
+      switchTo: switchChannel,
+      tabsChanged: updateChannelListUI,
+      userListChanged,
+      pendingJoin: takePendingJoin,
+      showTopic,
+      showStatus(text) {
+        showStatus(text);
+        showInputPlaceholder();
+      },
+      showNick,
+      connectionStatus: connectionStatusChanged,
+    }),
+  );
+  await initDiagnostics();
+  initStreamPlayer();
+  attachStreamFullscreen();
+  restoreNick();
+  showChannelHeader();
+  renderCurrentChannelMessages();
+  renderUserList();
+  connectAtStart();
+}
