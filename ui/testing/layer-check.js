@@ -91,29 +91,88 @@ function rootName(node) {
   return null;
 }
 
+const SCOPES = new Set([
+  'Program',
+  'BlockStatement',
+  'FunctionDeclaration',
+  'FunctionExpression',
+  'ArrowFunctionExpression',
+  'ForStatement',
+  'ForInStatement',
+  'ForOfStatement',
+  'CatchClause',
+]);
+
+function namesIn(pattern, into = []) {
+  if (!pattern) return into;
+  if (pattern.type === 'Identifier') into.push(pattern.name);
+  else if (pattern.type === 'ObjectPattern') for (const p of pattern.properties) namesIn(p.value ?? p.argument, into);
+  else if (pattern.type === 'ArrayPattern') for (const p of pattern.elements) namesIn(p, into);
+  else if (pattern.type === 'RestElement') namesIn(pattern.argument, into);
+  else if (pattern.type === 'AssignmentPattern') namesIn(pattern.left, into);
+  return into;
+}
+
+// Lines that write model state: through an imported model name, or through a
+// local name whose value hangs from one. Names follow their scopes, so a local
+// `name` elsewhere that holds a DOM node is not taken for model state.
 function modelWrites(ast, modelNames) {
-  const bound = new Set(modelNames);
-  // Names bound to model state, in the order they are declared.
-  visit(ast, (node) => {
-    if (node.type === 'VariableDeclarator' && node.id.type === 'Identifier' && node.init) {
-      const root = rootName(node.init);
-      if (root && bound.has(root) && node.init.type !== 'Identifier') bound.add(node.id.name);
-      else if (root && bound.has(root)) bound.add(node.id.name);
-    }
-  });
   const writes = [];
-  const hangsFromModel = (target) => target.type === 'MemberExpression' && bound.has(rootName(target));
-  visit(ast, (node) => {
-    if (node.type === 'AssignmentExpression' && hangsFromModel(node.left)) writes.push(node);
-    else if (node.type === 'UpdateExpression' && hangsFromModel(node.argument)) writes.push(node);
-    else if (node.type === 'CallExpression' && node.callee.type === 'MemberExpression') {
-      const { object, property } = node.callee;
-      if (MUTATORS.has(property.name) && bound.has(rootName(object)) && !modelNames.has(object.name)) writes.push(node);
-      if (object.name === 'Object' && property.name === 'assign' && bound.has(rootName(node.arguments[0])))
-        writes.push(node);
+  const scopes = [new Map([...modelNames].map((n) => [n, true]))];
+  const held = (name) => {
+    for (let i = scopes.length - 1; i >= 0; i -= 1) if (scopes[i].has(name)) return scopes[i].get(name);
+    return false;
+  };
+  const hangsFromModel = (node) => {
+    const root = rootName(node);
+    return root !== null && held(root);
+  };
+  const declare = (pattern, fromModel) => {
+    for (const name of namesIn(pattern)) scopes[scopes.length - 1].set(name, fromModel);
+  };
+  function hoist(statements) {
+    for (const st of statements) {
+      if (st.type === 'VariableDeclaration') for (const d of st.declarations) declare(d.id, false);
+      if (st.type === 'FunctionDeclaration' && st.id) declare(st.id, false);
     }
-  });
-  return writes.map((node) => node.loc.start.line);
+  }
+  function walk(node) {
+    if (!node || typeof node.type !== 'string') return;
+    const opens = SCOPES.has(node.type) && node.type !== 'Program';
+    if (opens) scopes.push(new Map());
+    if (node.params) for (const p of node.params) declare(p, false);
+    if (node.type === 'CatchClause') declare(node.param, false);
+    if (node.type === 'Program' || node.type === 'BlockStatement') hoist(node.body);
+    if (node.type === 'VariableDeclarator') {
+      walk(node.init);
+      declare(node.id, Boolean(node.init) && hangsFromModel(node.init));
+      return;
+    }
+    if (node.type === 'AssignmentExpression' && node.left.type === 'MemberExpression' && hangsFromModel(node.left)) {
+      writes.push(node.loc.start.line);
+    } else if (node.type === 'UpdateExpression' && hangsFromModel(node.argument)) {
+      writes.push(node.loc.start.line);
+    } else if (node.type === 'UnaryExpression' && node.operator === 'delete' && hangsFromModel(node.argument)) {
+      writes.push(node.loc.start.line);
+    } else if (node.type === 'CallExpression' && node.callee.type === 'MemberExpression') {
+      const { object, property } = node.callee;
+      const changes = MUTATORS.has(property.name) && object.type !== 'Identifier' ? hangsFromModel(object) : false;
+      const local = MUTATORS.has(property.name) && object.type === 'Identifier' && held(object.name);
+      if (changes || (local && !modelNames.has(object.name))) writes.push(node.loc.start.line);
+      if (object.name === 'Object' && property.name === 'assign' && hangsFromModel(node.arguments[0])) {
+        writes.push(node.loc.start.line);
+      }
+    }
+    for (const key of Object.keys(node)) {
+      if (key === 'loc') continue;
+      const value = node[key];
+      if (Array.isArray(value)) for (const child of value) walk(child);
+      else if (value && typeof value.type === 'string') walk(value);
+    }
+    if (opens) scopes.pop();
+  }
+  walk(ast);
+  return writes;
 }
 
 // Every fault of the tree below srcDir, as "path:line: what" lines.

@@ -3,6 +3,7 @@
 // emoji to pictures).
 import { state } from './state.js';
 import { communityEmoteFolder } from './constants.js';
+import { notify } from './changes.js';
 import { compileEmoteSet } from '../ground/text/emote-set.js';
 
 export { emojiFromFileName, typedEmoji } from '../ground/text/emote-set.js';
@@ -41,6 +42,7 @@ export function applyCatalogue(set) {
   refill(emojiByCode, compiledSet.emojiByCode);
   refill(fileByEmoji, compiledSet.fileByEmoji);
   refill(codeByEmoji, compiledSet.codeByEmoji);
+  notify('emotes', set);
 }
 
 // Words of typed text that are codes with an emoji become that emoji.

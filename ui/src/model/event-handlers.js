@@ -1,7 +1,7 @@
 // What the page does with each event of the core. Screen updates go through the
 // `ui` object that the start-up hands in, so the state changes stay testable.
 import { currentSettings } from './settings.js';
-import { state, sameNick } from './state.js';
+import { state, sameNick, openTab } from './state.js';
 import { mainChannel } from './channel-model.js';
 import { replaceUserList } from './user-lists.js';
 import { addMessage } from './message-store.js';
@@ -44,7 +44,7 @@ export function createEventHandlers(ui) {
     'irc-names': function onNames(p) {
       if (typeof p.channel !== 'string' || !p.channel) return;
       state.alarmReadyChannels.add(p.channel.toLowerCase());
-      const { redraw, redecorate } = replaceUserList(p.channel, p.users, ui.openTab);
+      const { redraw, redecorate } = replaceUserList(p.channel, p.users, openTab);
       if (p.channel === state.currentChannel && (redraw || redecorate)) ui.userListChanged(redecorate);
     },
 
@@ -58,7 +58,7 @@ export function createEventHandlers(ui) {
     'irc-channel-joined': function onJoined(p) {
       if (typeof p.channel !== 'string' || !p.channel) return;
       state.alarmReadyChannels.delete(p.channel.toLowerCase());
-      const tab = state.channels.get(p.channel) ?? ui.openTab(p.channel);
+      const tab = state.channels.get(p.channel) ?? openTab(p.channel);
       tab.joins = null;
       // Only the channel remembered from the last session is shown on its JOIN.
       if (ui.pendingJoin?.(p.channel)) ui.switchTo(p.channel, true);

@@ -1,9 +1,10 @@
 // addMessage: the one way a line enters the chat. It routes the line to a tab,
 // drops duplicates and ignored senders, folds leave notices, keeps the counters
-// and the bounded buffer, and hands lines of the tab on screen to the renderer.
-// Rendering, the tab bar, notifications and the nick alarm attach through hooks.
+// and the bounded buffer, and announces each stored line: the chat view, the tab
+// bar, notifications and the nick alarm subscribe to those changes.
 import { currentSettings } from './settings.js';
-import { state, addChannelToState, isOwnNick } from './state.js';
+import { state, openTab, isOwnNick } from './state.js';
+import { notify } from './changes.js';
 import { SERVER_TAB, MAX_MESSAGES_PER_CHANNEL } from './constants.js';
 import {
   ACTIVITY_MERGE_MS,
@@ -19,19 +20,11 @@ import { recordJoin, forgetJoin, renameJoin } from './recent-joins.js';
 // Tab name + "\n" + lower-case nick → time of that nick's last chat line there.
 export const lastSpoke = new Map();
 
-const noop = () => {};
-const hooks = {
-  now: () => Date.now(),
-  openTab: (name) => addChannelToState(name),
-  render: noop, // (tab name, message, force)
-  activityUpdated: noop, // (message) a folded line changed its text
-  countersChanged: noop, // a background tab's counters moved
-  nickAlarm: noop, // (tab name, join message, nick) may set nickAlarm
-  notify: noop, // (tab name, message)
-};
+let now = () => Date.now();
 
-export function setStoreHooks(overrides) {
-  Object.assign(hooks, overrides);
+// The clock lines without a time of their own are stamped with (tests pass theirs).
+export function setStoreClock(clock) {
+  now = clock;
 }
 
 export function isIgnoredNick(nick) {
@@ -86,7 +79,7 @@ function foldLeave(tab, msg, nick) {
   if (last?.activity && !last.nickAlarm && msg.ts - last.ts < ACTIVITY_MERGE_MS) {
     last.activity.push({ nick, join: false });
     last.text = activityText(last.activity);
-    hooks.activityUpdated(last);
+    notify('activity-updated', last);
     return true;
   }
   msg.activity = [{ nick, join: false }];
@@ -117,20 +110,20 @@ function count(tab, msg) {
 // Returns true when the line was stored (a folded leave counts as absorbed: false).
 export function addMessage(target, msg) {
   const name = routeTarget(target);
-  const tab = state.channels.get(name) ?? hooks.openTab(name);
+  const tab = state.channels.get(name) ?? openTab(name);
   const chat = isChatLine(msg);
   if (chat && (msg.msgid || msg.serverTime) && keySet(tab).has(keyOf(msg))) return false;
   if (isIgnoredMessage(msg)) return false;
 
-  const now = hooks.now();
+  const time = now();
   const joined = joinedNick(msg);
   const left = joined ? null : leftNick(msg);
   if (joined && !msg.alarmChecked) {
     msg.alarmChecked = true;
-    hooks.nickAlarm(name, msg, joined);
+    notify('join-seen', name, msg, joined);
   }
-  trackJoins(tab, msg, joined, left, now);
-  if (!Number.isFinite(msg.ts)) msg.ts = now;
+  trackJoins(tab, msg, joined, left, time);
+  if (!Number.isFinite(msg.ts)) msg.ts = time;
   if (chat) lastSpoke.set(`${name}\n${msg.nick.toLowerCase()}`, msg.ts);
 
   if (joined && !msg.nickAlarm) msg.joinNick = joined;
@@ -138,11 +131,11 @@ export function addMessage(target, msg) {
 
   store(tab, msg);
   if (name === state.currentChannel) {
-    hooks.render(name, msg, isOwnNick(msg.nick));
+    notify('message-shown', name, msg, isOwnNick(msg.nick));
   } else if (name !== SERVER_TAB && (!(joined || left) || msg.nickAlarm)) {
     count(tab, msg);
-    hooks.countersChanged(name);
+    notify('counters', name);
   }
-  hooks.notify(name, msg);
+  notify('message-added', name, msg);
   return true;
 }

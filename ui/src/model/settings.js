@@ -4,6 +4,7 @@
 import { BUILD } from '../ground/build-settings.js';
 import { invoke } from '../ground/core-bridge.js';
 import { buildNickservMap } from './nickserv-map.js';
+import { notify } from './changes.js';
 
 export const defaultSettings = Object.freeze({
   userListFontSize: 13,
@@ -94,6 +95,12 @@ export function setCurrentSettings(record) {
   saved = record;
 }
 
+// Changes values of the saved record; the record stays the same object.
+export function changeSettings(patch) {
+  Object.assign(saved, patch);
+  notify('settings', patch);
+}
+
 // The display values: the dialog's draft while it renders its preview, else the
 // saved record. Keys the draft lacks read as unset.
 export function displaySettings() {
@@ -111,7 +118,9 @@ export function isPreviewing() {
 // The one writer: the whole record, indented by two spaces, through the core;
 // then the core learns the NickServ passwords, whether the save worked or not.
 // A failure is only reported on the console; the record in memory stays.
+// Subscribers hear of the save at once, before the core has answered.
 export async function persistConfigToFileAndStorage() {
+  notify('settings-saved', saved);
   try {
     await invoke('save_app_config', { configContent: JSON.stringify(saved, null, 2) });
   } catch (error) {

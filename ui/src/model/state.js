@@ -1,6 +1,7 @@
 // The page's central state: connection flags, the own nick, the open tabs and the
 // emote catalogue. One instance lives as long as the page.
 import { RADIO_IRC, SERVER_TAB, DEFAULT_CHANNEL, communityEmoteFolder } from './constants.js';
+import { notify } from './changes.js';
 
 export function createTab(topic) {
   return {
@@ -63,6 +64,62 @@ export function addChannelToState(name) {
     state.channels.set(name, tab);
   }
   return tab;
+}
+
+// Opens a tab for a line or a user list that arrived; the tab bar hears of it.
+export function openTab(name) {
+  const known = state.channels.has(name);
+  const tab = addChannelToState(name);
+  if (!known) notify('tab-opened', name);
+  return tab;
+}
+
+// Makes the tab the one on screen and reads its counters; returns the first line
+// that arrived while it was in the background (null when none did).
+export function selectTab(name) {
+  const tab = addChannelToState(name);
+  state.currentChannel = name;
+  const firstUnread = tab.firstUnread;
+  tab.firstUnread = null;
+  tab.unread = 0;
+  tab.mentions = 0;
+  tab.alerts = 0;
+  return firstUnread;
+}
+
+export function removeTab(name) {
+  state.channels.delete(name);
+}
+
+// Replaces the whole tab map, keeping its order (a renamed main channel).
+export function replaceTabs(channels, currentChannel = state.currentChannel) {
+  state.channels = channels;
+  state.currentChannel = currentChannel;
+}
+
+// Empties a tab's lines (the "/clear" command).
+export function clearTabMessages(name) {
+  const tab = state.channels.get(name);
+  if (!tab) return false;
+  tab.messages = [];
+  tab.messageKeys = null;
+  return true;
+}
+
+// A private tab lists its partner until the server tells otherwise.
+export function listQueryPartner(name) {
+  const tab = state.channels.get(name);
+  if (!tab || !isPrivateTab(name) || tab.users.length > 0) return;
+  tab.users = [{ nick: name, prefix: '', away: false, host: '' }];
+  tab.userMap = new Map([[name.toLowerCase(), tab.users[0]]]);
+}
+
+export function setOwnNick(nick) {
+  state.currentNick = nick;
+}
+
+export function setAway(away) {
+  state.isAway = away;
 }
 
 // Nicks compare without regard to case; different lengths can never match, which

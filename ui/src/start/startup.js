@@ -1,11 +1,12 @@
 // The page's start-up sequence and the wiring of its parts.
 import { invoke } from '../ground/core-bridge.js';
 import { currentSettings } from '../model/settings.js';
-import { state, addChannelToState } from '../model/state.js';
+import { state, openTab, replaceTabs, setOwnNick } from '../model/state.js';
+import { subscribe } from '../model/changes.js';
 import { DEFAULT_CHANNEL } from '../model/constants.js';
 import { mainChannel } from '../model/channel-model.js';
 import { installGuards } from './guards.js';
-import { addMessage, setStoreHooks } from '../model/message-store.js';
+import { addMessage } from '../model/message-store.js';
 import {
   attachChatView,
   queueRow,
@@ -15,20 +16,14 @@ import {
 } from '../features/chat/chat-view.js';
 import { installLinkClicks } from '../features/chat/link-clicks.js';
 import { sweepJoins } from '../model/recent-joins.js';
-import { loadEmotes, installPictureFallback, setEmoteHooks } from '../features/emotes/emote-loader.js';
+import { loadEmotes, installPictureFallback, announceCatalogue } from '../features/emotes/emote-loader.js';
 import { attachTabBar, updateChannelListUI, scheduleChannelListUI } from '../features/tabs/tab-bar.js';
 import { switchChannel } from '../features/tabs/switch-channel.js';
 import { closeChannel } from '../features/tabs/close-channel.js';
 import { joinChannelByPrompt } from '../features/tabs/add-channel.js';
 import { takePendingJoin } from '../features/tabs/remember-channel.js';
 import { attachUserList, renderUserList, refreshJoinLabels } from '../features/users/user-list-view.js';
-import {
-  attachUserMenu,
-  openUserContextMenu,
-  closeUserContextMenu,
-  openQuery,
-  setUserMenuHooks,
-} from '../features/menus/user-menu.js';
+import { attachUserMenu, openUserContextMenu, closeUserContextMenu, openQuery } from '../features/menus/user-menu.js';
 import { attachChatContextMenu, attachNickClicks } from '../features/menus/chat-context-menu.js';
 import { addressNick } from '../features/users/nick-actions.js';
 import { attachMessageActions } from '../features/chat/message-actions.js';
@@ -38,7 +33,6 @@ import { attachHoverPreview } from '../features/chat/hover-preview.js';
 import { attachNickMenu } from '../features/nick/nick-menu.js';
 import { attachNickDialog } from '../features/nick/nick-dialog.js';
 import { attachProfileCard, openProfileCard } from '../features/profile/profile-card.js';
-import { setNickColorHooks } from '../features/profile/nick-colors.js';
 import { attachInputLine } from '../features/input/input-line.js';
 import { showInputPlaceholder } from '../features/input/input-field.js';
 import { initStreamPlayer } from '../features/stream/stream-init.js';
@@ -50,7 +44,7 @@ import { showChannelHeader, showTopic, showStatus, showNick } from '../features/
 import { createEventHandlers } from '../model/event-handlers.js';
 import { setupEventBridge } from '../ground/event-bridge.js';
 import { loadSettings } from '../model/settings-load.js';
-import { applySettings, setupSettingsDialog, showNickColorCount } from '../features/settings/settings-dialog.js';
+import { applySettings, setupSettingsDialog } from '../features/settings/settings-dialog.js';
 import {
   connectDirect,
   connectionStatusChanged,
@@ -58,6 +52,8 @@ import {
   initDiagnostics,
 } from '../features/connection/connect-flow.js';
 import { attachPanels } from './panels.js';
+import { openGrussboxModal } from '../features/greeting/greeting-box.js';
+import { closePicker } from '../features/picker/emote-picker.js';
 import { attachQuickMedia } from '../features/layout/quick-media.js';
 import { setupSidebarResizer, setupStreamResizer } from '../features/layout/resizers.js';
 import { loadSystemFonts } from '../features/layout/system-fonts.js';
@@ -78,14 +74,7 @@ export function adoptMainChannelPlaceholder() {
   if (main === DEFAULT_CHANNEL || !placeholder || placeholder.messages.length || state.channels.has(main)) return;
   const renamed = new Map();
   for (const [name, tab] of state.channels) renamed.set(name === DEFAULT_CHANNEL ? main : name, tab);
-  state.channels = renamed;
-  if (state.currentChannel === DEFAULT_CHANNEL) state.currentChannel = main;
-}
-
-function openTab(name) {
-  const tab = addChannelToState(name);
-  scheduleChannelListUI();
-  return tab;
+  replaceTabs(renamed, state.currentChannel === DEFAULT_CHANNEL ? main : state.currentChannel);
 }
 
 // Several user lists in one frame cause one redraw.
@@ -115,7 +104,10 @@ function wireControls() {
     closeMenu: closeUserContextMenu,
     openQuery,
   });
-  attachUserMenu(byId('userContextMenu'));
+  attachUserMenu(byId('userContextMenu'), {
+    openProfileCard,
+    openGreetingBox: (text) => openGrussboxModal(text),
+  });
   attachChatContextMenu(view, openUserContextMenu);
   attachNickClicks(view, addressNick);
   attachMessageActions(view, byId('msgActions'));
@@ -125,25 +117,22 @@ function wireControls() {
   attachNickMenu();
   attachNickDialog();
   attachProfileCard();
-  setNickColorHooks({ countChanged: showNickColorCount });
-  setUserMenuHooks({ openProfileCard });
   attachInputLine({
     input: byId('chatInput'),
     sendButton: byId('btnSend'),
     completionList: byId('nickComplete'),
     replyCancel: byId('btnReplyCancel'),
+    hidePicker: () => closePicker(),
   });
   byId('btnAddChan')?.addEventListener('click', () => joinChannelByPrompt());
   installPictureFallback(document);
-  setStoreHooks({
-    openTab,
-    render: (tab, msg, force) => queueRow(tab, msg, force),
-    activityUpdated: updateActivityRow,
-    countersChanged: scheduleChannelListUI,
-    nickAlarm: (tab, msg, nick) => handleNickAlarm(tab, nick, msg),
-    notify: notifyForMessage,
-  });
-  setEmoteHooks({ announce: systemLine, notify: notifyEvent });
+  subscribe('tab-opened', scheduleChannelListUI);
+  subscribe('message-shown', queueRow);
+  subscribe('activity-updated', updateActivityRow);
+  subscribe('counters', scheduleChannelListUI);
+  subscribe('join-seen', (tab, msg, nick) => handleNickAlarm(tab, nick, msg));
+  subscribe('message-added', notifyForMessage);
+  subscribe('emotes', (set) => announceCatalogue(set, { systemLine, notifyEvent }));
   attachPanels({ systemLine });
   installAudioPriming(window);
   setInterval(function sweepRecentJoins() {
@@ -157,7 +146,7 @@ function wireControls() {
 
 function restoreNick() {
   const settings = currentSettings();
-  state.currentNick = settings.directNick || settings.normalNick || '';
+  setOwnNick(settings.directNick || settings.normalNick || '');
   const field = byId('directNick');
   if (field && settings.directNick) field.value = settings.directNick;
   showNick();
@@ -193,7 +182,6 @@ export async function start() {
   wireControls();
   setupEventBridge(
     createEventHandlers({
-      openTab,
       switchTo: switchChannel,
       tabsChanged: updateChannelListUI,
       userListChanged,

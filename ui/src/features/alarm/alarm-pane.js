@@ -4,14 +4,7 @@
 import { invoke } from '../../ground/core-bridge.js';
 import { switchOn } from '../../model/choices.js';
 import { parseAlarmNicks } from '../../model/alarm-nicks.js';
-import {
-  ALARM_AUDIO_PREFIX,
-  decodeAudioBytes,
-  playAlarmSound,
-  playNotifySound,
-  primeAudio,
-  setAudioHooks,
-} from './audio.js';
+import { ALARM_AUDIO_PREFIX, decodeAudioBytes, playAlarmSound, playNotifySound, primeAudio } from './audio.js';
 
 export const MAX_ALARM_FILE_BYTES = 5 * 1024 * 1024;
 const SWITCHES = ['alarmSound', 'alarmFlash', 'alarmToast', 'alarmHighlight'];
@@ -30,6 +23,11 @@ function showStatus(text, error = false) {
   const status = byId('alarmStatus');
   status.textContent = text;
   status.classList.toggle('is-error', error);
+}
+
+// An own sound that could not be played, from the test button or an alarm.
+export function showSoundFallback() {
+  if (byId('alarmStatus')) showStatus('MP3 konnte nicht abgespielt werden. Der Standardton wird verwendet.', true);
 }
 
 function showDraft() {
@@ -133,7 +131,7 @@ export function setupAlarmPane() {
     draft.name = '';
     showDraft();
   });
-  byId('alarmTest').addEventListener('click', () => playAlarmSound(draft.audio));
+  byId('alarmTest').addEventListener('click', () => playAlarmSound(draft.audio, showSoundFallback));
   // The test ignores focus and the five-second gap, and uses the switch as it
   // stands in the dialog.
   byId('btnTestSound').addEventListener('click', () => {
@@ -143,9 +141,6 @@ export function setupAlarmPane() {
         console.warn('Desktop-Meldung fehlgeschlagen:', error),
       );
     }
-  });
-  setAudioHooks({
-    fallback: () => showStatus('MP3 konnte nicht abgespielt werden. Der Standardton wird verwendet.', true),
   });
   for (const id of ['alarmChoose', 'alarmReset', 'alarmTest', 'btnTestSound']) byId(id).disabled = false;
 }

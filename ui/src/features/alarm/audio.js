@@ -14,14 +14,6 @@ let context = null;
 let builtInTone = null;
 let plays = 0;
 let playing = null;
-const hooks = { fallback: () => {} };
-
-// `fallback` is told when an own sound could not be played and the built-in
-// tone is used instead.
-export function setAudioHooks(overrides) {
-  Object.assign(hooks, overrides);
-}
-
 // The audio context, created on first need; null where the engine has none or
 // refuses one, and then every sound stays off.
 export function primeAudio() {
@@ -123,7 +115,9 @@ function start(ctx, buffer, level, seconds) {
 
 // Plays an own MP3 (a data URL) or, without one, the built-in tone. A newer
 // alarm stops an older one, also one whose MP3 is still being decoded.
-export async function playAlarmSound(data) {
+// `fallback` is told when the own sound could not be played and the built-in
+// tone is used instead.
+export async function playAlarmSound(data, fallback = () => {}) {
   const ctx = primeAudio();
   if (!ctx) return;
   const play = ++plays;
@@ -136,7 +130,7 @@ export async function playAlarmSound(data) {
       return;
     } catch (error) {
       console.warn('Alarmton:', error?.message ?? error);
-      hooks.fallback();
+      fallback();
       if (play !== plays) return;
     }
   }

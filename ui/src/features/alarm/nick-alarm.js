@@ -8,6 +8,7 @@ import { switchOn } from '../../model/choices.js';
 import { state } from '../../model/state.js';
 import { alarmNickKey, isWatchedNick } from '../../model/alarm-nicks.js';
 import { playAlarmSound } from './audio.js';
+import { showSoundFallback } from './alarm-pane.js';
 
 export const NICK_ALARM_REPEAT_MS = 30000;
 const MAX_ALARM_RECORDS = 200;
@@ -38,7 +39,7 @@ export function handleNickAlarm(channel, nick, msg) {
   msg.nickAlarm = true;
   msg.text = `🔔 Nick-Alarm: ${nick} hat ${channel} betreten.`;
   if (!shouldSignal(key)) return;
-  if (switchOn(settings, 'alarmSound')) playAlarmSound(settings.alarmAudio);
+  if (switchOn(settings, 'alarmSound')) playAlarmSound(settings.alarmAudio, showSoundFallback);
   if (switchOn(settings, 'alarmFlash')) invoke('flash_window').catch(() => {});
   if (switchOn(settings, 'alarmToast')) {
     invoke('show_toast', { title: 'VelmoChat – Nick-Alarm', body: `${nick} hat ${channel} betreten.` }).catch((error) =>

@@ -1,6 +1,6 @@
 // The chat's font size by Ctrl and the mouse wheel, and by the quick size list
 // in the input bar.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { FOLLOW_THRESHOLD_PX, scrollToBottom } from './chat-view.js';
 import { updatePreview } from '../settings/preview.js';
 import { applyChatStyle, chatFontSize } from '../layout/chat-style.js';
@@ -28,7 +28,7 @@ export function quickSizes(stored) {
 }
 
 function applySize(size) {
-  currentSettings().fontSize = size;
+  changeSettings({ fontSize: size });
   applyChatStyle(document.documentElement, currentSettings());
   const quick = byId('quickFontSize');
   if (quick) {

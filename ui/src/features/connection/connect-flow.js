@@ -2,7 +2,7 @@
 // first start, connecting at start-up and the reconnect control that follows
 // the core's status events.
 import { invoke, errorText } from '../../ground/core-bridge.js';
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { state } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { addMessage } from '../../model/message-store.js';
@@ -58,8 +58,7 @@ export async function connectDirect() {
   }
   const channels = channelsToJoin(settings, restoreChannelName());
   const nick = sanitizeIrcNick(settings.directNick);
-  settings.directNick = nick;
-  settings.normalNick = nick;
+  changeSettings({ directNick: nick, normalNick: nick });
   const field = byId('directNick');
   if (field) field.value = nick;
   showOwnNick(nick);
@@ -110,7 +109,7 @@ export async function initDiagnostics() {
     await diagnostics.init({
       debugMode: currentSettings().debugMode === true,
       async onDebugChange(enabled) {
-        currentSettings().debugMode = enabled;
+        changeSettings({ debugMode: enabled });
         await persistConfigToFileAndStorage();
       },
       reconnect: () => connectDirect(),

@@ -7,16 +7,6 @@ import { applyCatalogue } from '../../model/emotes.js';
 
 export const ANNOUNCE_LISTED = 12;
 
-const hooks = {
-  announce: () => {}, // (text) adds the announcement to the chat
-  notify: () => {}, // (title, text) the notification rules
-  catalogueApplied: () => {}, // redraws what shows the catalogue (the emote picker)
-};
-
-export function setEmoteHooks(overrides) {
-  Object.assign(hooks, overrides);
-}
-
 function listPart(label, codes) {
   if (!Array.isArray(codes) || codes.length === 0) return null;
   const shown = codes.slice(0, ANNOUNCE_LISTED).join(' ');
@@ -34,14 +24,12 @@ export function changeAnnouncement(set) {
   return parts.length ? `Emoticons wurden aktualisiert (${parts.join('; ')})` : null;
 }
 
-function applyAndAnnounce(set) {
-  applyCatalogue(set);
-  hooks.catalogueApplied();
+// Announces a new catalogue's changes as a chat line and a notification.
+export function announceCatalogue(set, { systemLine, notifyEvent }) {
   const text = changeAnnouncement(set);
-  if (text) {
-    hooks.announce(`ℹ ${text}`);
-    hooks.notify('VelmoChat – Emoticons', text);
-  }
+  if (!text) return;
+  systemLine(`ℹ ${text}`);
+  notifyEvent('VelmoChat – Emoticons', text);
 }
 
 let subscribed = false;
@@ -51,7 +39,7 @@ function subscribeOnce() {
   subscribed = true;
   try {
     listen('emotes-changed', function onEmotesChanged(event) {
-      if (event?.payload?.emotes) applyAndAnnounce(event.payload);
+      if (event?.payload?.emotes) applyCatalogue(event.payload);
     });
   } catch (error) {
     subscribed = false;
@@ -75,7 +63,7 @@ export async function loadEmotes(fetchImpl = globalThis.fetch) {
       console.warn('Emoticons des Programms nicht geladen:', error);
     }
     if (!set || !set.emotes || Object.keys(set.emotes).length === 0) set = await ownCatalogue(fetchImpl);
-    applyAndAnnounce(set);
+    applyCatalogue(set);
   } catch (error) {
     console.warn('Emoticons konnten nicht geladen werden:', error);
   }

@@ -1,7 +1,7 @@
 // The page's own slash commands; anything else after the slash goes to the
 // server as typed.
 import { invoke } from '../../ground/core-bridge.js';
-import { state } from '../../model/state.js';
+import { state, clearTabMessages } from '../../model/state.js';
 import { joinLine } from '../../model/channel-model.js';
 import { currentSettings } from '../../model/settings.js';
 import { addMessage } from '../../model/message-store.js';
@@ -70,11 +70,7 @@ const commands = {
     else requestCtcpVersion(nick);
   },
   clear() {
-    const tab = state.channels.get(state.currentChannel);
-    if (!tab) return;
-    tab.messages = [];
-    tab.messageKeys = null;
-    renderCurrentChannelMessages();
+    if (clearTabMessages(state.currentChannel)) renderCurrentChannelMessages();
   },
 };
 const aliases = { '/join': 'join', '/j': 'join', '/part': 'part', '/p': 'part' };

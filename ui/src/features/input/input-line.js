@@ -16,12 +16,13 @@ import {
 import { attachCompletionList, showCompletionList, hideCompletionList } from './completion-list.js';
 import { convertBeforeCaret, convertWholeLine } from './emoji-typing.js';
 import { isReplying, cancelReply } from './reply.js';
-import { sendMessage, setSendHooks } from './send.js';
+import { sendMessage } from './send.js';
 
 export const inputHistory = createHistory();
 
 let field = null;
 let completion = null;
+let sendSteps = null;
 
 function setLine(value, caret) {
   field.value = value;
@@ -112,7 +113,7 @@ function onKeyDown(event) {
   }
   if (event.key === 'Enter') {
     event.preventDefault();
-    if (!event.isComposing) sendMessage();
+    if (!event.isComposing) sendMessage(sendSteps);
     return;
   }
   const arrow = event.key === 'ArrowUp' ? -1 : event.key === 'ArrowDown' ? 1 : 0;
@@ -146,7 +147,7 @@ function emojiTyping(event) {
   if (next && (next.value !== field.value || next.redraw || whole)) setLine(next.value, next.caret);
 }
 
-export function attachInputLine({ input, sendButton, completionList, replyCancel }) {
+export function attachInputLine({ input, sendButton, completionList, replyCancel, hidePicker = () => {} }) {
   field = attachInputField(input);
   input.setAttribute('contenteditable', 'true');
   input.removeAttribute('aria-disabled');
@@ -156,13 +157,13 @@ export function attachInputLine({ input, sendButton, completionList, replyCancel
     applyCompletion();
     closeCompletion();
   });
-  setSendHooks({ addToHistory: (text) => inputHistory.add(text), closeCompletion });
+  sendSteps = { addToHistory: (text) => inputHistory.add(text), closeCompletion, hidePicker };
   input.addEventListener('keydown', onKeyDown);
   input.addEventListener('input', onInput);
   input.addEventListener('blur', closeCompletion);
   input.addEventListener('mousedown', closeCompletion);
   sendButton?.addEventListener('click', function sendByButton() {
-    sendMessage();
+    sendMessage(sendSteps);
     field.focus();
   });
   replyCancel?.addEventListener('click', function cancelByButton() {

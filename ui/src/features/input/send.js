@@ -12,27 +12,23 @@ import { reply, cancelReply } from './reply.js';
 import { handleSlashCommand } from './commands.js';
 import { clockTime } from '../../ground/text/day-time.js';
 
-const hooks = { addToHistory: () => {}, closeCompletion: () => {}, hidePicker: () => {} };
-
-export function setSendHooks(overrides) {
-  Object.assign(hooks, overrides);
-}
-
 function systemLine(channel, text) {
   addMessage(channel, { type: 'system', text });
 }
 
-export async function sendMessage() {
+// `steps` are what the input line does around a send: keep the text in its
+// history, close the nick completion and the emote picker.
+export async function sendMessage(steps) {
   const field = inputField();
   let text = (field?.value ?? '').trim();
   if (!text) return;
   if (currentSettings().emojiInInput !== false && convertsTyping(text)) text = replaceEmojiCodes(text);
-  hooks.addToHistory(text);
+  steps.addToHistory(text);
   if (reply.nick && !text.startsWith('/')) text = `${reply.nick}: ${text}`;
   cancelReply();
   field.value = '';
-  hooks.closeCompletion();
-  hooks.hidePicker();
+  steps.closeCompletion();
+  steps.hidePicker();
 
   if (text.startsWith('/')) {
     handleSlashCommand(text);

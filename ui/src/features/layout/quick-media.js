@@ -1,6 +1,6 @@
 // The header's two stream switches and the user-list strip: each flips its
 // setting, mirrors it in the dialog, applies it and saves at once.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { switchOn } from '../../model/choices.js';
 import { syncSegmentedControls } from '../settings/segmented.js';
 import { applyMediaVisibility, applyMediaPosition } from './media-layout.js';
@@ -9,7 +9,7 @@ const byId = (id) => document.getElementById(id);
 
 export function quickToggleMedia() {
   const settings = currentSettings();
-  settings.showMediaArea = !switchOn(settings, 'showMediaArea');
+  changeSettings({ showMediaArea: !switchOn(settings, 'showMediaArea') });
   const box = byId('optShowMediaArea');
   if (box) box.checked = settings.showMediaArea;
   applyMediaVisibility(settings.showMediaArea);
@@ -18,7 +18,7 @@ export function quickToggleMedia() {
 
 export function quickToggleMediaPosition() {
   const settings = currentSettings();
-  settings.mediaPosition = settings.mediaPosition === 'top' ? 'bottom' : 'top';
+  changeSettings({ mediaPosition: settings.mediaPosition === 'top' ? 'bottom' : 'top' });
   const select = byId('optMediaPosition');
   if (select) {
     select.value = settings.mediaPosition;
@@ -40,7 +40,7 @@ export function applyUserListCollapsed(collapsed) {
 
 export function toggleUserList() {
   const settings = currentSettings();
-  settings.userListCollapsed = settings.userListCollapsed !== true;
+  changeSettings({ userListCollapsed: settings.userListCollapsed !== true });
   applyUserListCollapsed(settings.userListCollapsed);
   return persistConfigToFileAndStorage();
 }

@@ -11,13 +11,9 @@ import { isAlarmNick, toggleAlarmNick } from '../users/alarm-watch.js';
 import { menuPosition } from './menu-position.js';
 import { handleMenuKey, menuItems } from './menu-keys.js';
 
-// Filled in by the features that own the profile card and the greeting box; an
-// entry whose feature is missing is not offered.
-const hooks = { openProfileCard: null, openGreetingBox: null };
-
-export function setUserMenuHooks(overrides) {
-  Object.assign(hooks, overrides);
-}
+// Given by the start-up from the features that own the profile card and the
+// greeting box; an entry whose feature is missing is not offered.
+let openers = { openProfileCard: null, openGreetingBox: null };
 
 const byId = (id) => document.getElementById(id);
 let subject = null;
@@ -34,14 +30,14 @@ export function openQuery(nick) {
 
 const actions = {
   query: ({ user }) => openQuery(user.nick),
-  profile: ({ user, position }) => hooks.openProfileCard?.(user.nick, position),
+  profile: ({ user, position }) => openers.openProfileCard?.(user.nick, position),
   whois({ user }) {
     if (!state.connected) return;
     invoke('send_irc_raw', { line: `WHOIS ${user.nick} ${user.nick}` }).catch(() => {});
     systemLine(`ℹ [WHOIS] Frage Benutzerinfo für "${user.nick}" ab...`);
   },
   ctcpversion: ({ user }) => requestCtcpVersion(user.nick),
-  grussbox: ({ user }) => hooks.openGreetingBox?.(`Liebe Grüße an ${user.nick}! `),
+  grussbox: ({ user }) => openers.openGreetingBox?.(`Liebe Grüße an ${user.nick}! `),
   async copy({ user }) {
     try {
       await navigator.clipboard.writeText(user.nick);
@@ -71,8 +67,8 @@ export function openUserContextMenu(event, user, row = null) {
   byId('ctxAlarmLabel').textContent = isAlarmNick(user.nick) ? 'Aus Nick-Alarm entfernen' : 'Zum Nick-Alarm hinzufügen';
   byId('ctxCopyMsg').hidden = !subject.text;
   byId('ctxIgnoreLabel').textContent = isIgnored(user.nick) ? 'Ignorierung aufheben' : 'Ignorieren';
-  menu.querySelector('[data-action="profile"]').hidden = !hooks.openProfileCard;
-  menu.querySelector('[data-action="grussbox"]').hidden = !hooks.openGreetingBox;
+  menu.querySelector('[data-action="profile"]').hidden = !openers.openProfileCard;
+  menu.querySelector('[data-action="grussbox"]').hidden = !openers.openGreetingBox;
   const prefix = byId('ctxUserPrefix');
   prefix.textContent = user.prefix ?? '';
   prefix.style.color = prefixColour(user.prefix ?? '');
@@ -103,7 +99,8 @@ export function closeUserContextMenu(restoreFocus = false) {
   returnFocus = null;
 }
 
-export function attachUserMenu(menu) {
+export function attachUserMenu(menu, { openProfileCard = null, openGreetingBox = null } = {}) {
+  openers = { openProfileCard, openGreetingBox };
   menu.addEventListener('click', function runEntry(event) {
     const item = event.target.closest('.ctx-item');
     if (!item || !subject) return;

@@ -1,7 +1,7 @@
 // Changing the own nick and the away flag.
-import { state, sameNick } from '../../model/state.js';
+import { state, sameNick, setOwnNick, setAway } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { sanitizeIrcNick } from '../../model/nick.js';
 import { invoke } from '../../ground/core-bridge.js';
 import { addMessage } from '../../model/message-store.js';
@@ -44,11 +44,9 @@ function serverLine(text) {
 export function changeNick(text, saveAsDefault = false) {
   const nick = nickForChange(text);
   if (nick === state.currentNick) return;
-  const settings = currentSettings();
-  settings.recentNicks = withRecentNick(settings.recentNicks, nick);
+  changeSettings({ recentNicks: withRecentNick(currentSettings().recentNicks, nick) });
   if (saveAsDefault || !state.connected) {
-    settings.directNick = nick;
-    settings.normalNick = nick;
+    changeSettings({ directNick: nick, normalNick: nick });
     const field = document.getElementById('directNick');
     if (field) field.value = nick;
   }
@@ -57,14 +55,14 @@ export function changeNick(text, saveAsDefault = false) {
     serverLine(`✏ Nickwechsel zu '${nick}' angefordert...`);
     invoke('send_irc_raw', { line: `NICK ${nick}` }).catch(() => {});
   } else {
-    state.currentNick = nick;
+    setOwnNick(nick);
     showNick();
   }
 }
 
 export function toggleAway() {
   if (!state.connected) return;
-  state.isAway = !state.isAway;
+  setAway(!state.isAway);
   invoke('send_irc_raw', { line: state.isAway ? 'AWAY :Bin gleich zurück' : 'AWAY' }).catch(() => {});
   serverLine(state.isAway ? '😴 Du bist jetzt als abwesend markiert.' : '✅ Du bist wieder anwesend.');
 }

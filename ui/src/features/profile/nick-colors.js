@@ -1,6 +1,6 @@
 // A user's own colour for a nick, painted wherever the nick is shown without
 // drawing the chat anew.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { getNickColor } from '../../model/nick-color.js';
 import { HEX_COLOR } from '../../ground/color/color.js';
 import { decorateRow } from '../chat/message-element.js';
@@ -20,12 +20,6 @@ export const SWATCH_COLORS = Object.freeze([
   '#f783ac',
   '#ced4da',
 ]);
-
-const hooks = { countChanged: () => {} };
-
-export function setNickColorHooks(overrides) {
-  Object.assign(hooks, overrides);
-}
 
 // The map with the colour set (lower case) or, for anything that is not a
 // colour, removed.
@@ -54,10 +48,7 @@ function repaint(nick) {
 
 export function setNickColor(nick, color, save) {
   const settings = currentSettings();
-  settings.nickColors = withNickColor(settings.nickColors, nick, color);
-  if (save) {
-    persistConfigToFileAndStorage();
-    hooks.countChanged(settings);
-  }
+  changeSettings({ nickColors: withNickColor(settings.nickColors, nick, color) });
+  if (save) persistConfigToFileAndStorage();
   repaint(nick);
 }

@@ -1,7 +1,7 @@
 // The card of another user: host, an own colour for the nick, a private note,
 // and the ways to talk to or ignore the user.
 import { state, isOwnNick } from '../../model/state.js';
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { ownNickColor, getNickColor } from '../../model/nick-color.js';
 import { renderUserList } from '../users/user-list-view.js';
 import { isIgnored, toggleIgnore, addressNick } from '../users/nick-actions.js';
@@ -80,7 +80,7 @@ function saveNoteSoon() {
     const value = [...byId('pfNote').value.trim()].slice(0, NOTE_MAX).join('');
     if (value) notes[key] = value;
     else delete notes[key];
-    settings.nickNotes = notes;
+    changeSettings({ nickNotes: notes });
     persistConfigToFileAndStorage();
     renderUserList();
   }, NOTE_SAVE_MS);

@@ -1,9 +1,14 @@
 // The connection form in the settings dialog: the kind (direct or ZNC), the
 // bouncer's fields, the nick, the NickServ password and the further rooms.
-import { currentSettings, defaultSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import {
+  currentSettings,
+  changeSettings,
+  defaultSettings,
+  persistConfigToFileAndStorage,
+} from '../../model/settings.js';
 import { RADIO_IRC, DEFAULT_CHANNEL } from '../../model/constants.js';
 import { mainChannel, parseChannelList } from '../../model/channel-model.js';
-import { state } from '../../model/state.js';
+import { setOwnNick } from '../../model/state.js';
 import { showNick } from '../header/header-view.js';
 
 const byId = (id) => document.getElementById(id);
@@ -100,7 +105,7 @@ export function readConnectionForm(settings = currentSettings()) {
 }
 
 export function showOwnNick(nick) {
-  state.currentNick = nick;
+  setOwnNick(nick);
   showNick();
 }
 
@@ -110,9 +115,9 @@ let feedbackTimer = null;
 // with a short text; the connect action waits for it without one.
 export async function saveDirectSettings({ confirm = false } = {}) {
   const settings = currentSettings();
-  Object.assign(settings, readConnectionForm(settings));
+  changeSettings(readConnectionForm(settings));
   byId('directChannels').value = settings.directChannels.join(', ');
-  if (settings.directNick) settings.normalNick = settings.directNick;
+  if (settings.directNick) changeSettings({ normalNick: settings.directNick });
   showOwnNick(settings.directNick);
   await persistConfigToFileAndStorage();
   if (!confirm) return;
@@ -134,7 +139,7 @@ export function clearConfirmText(main = mainChannel()) {
 // Empties the form and puts the main channel back; nothing is saved until the
 // user saves or connects.
 function clearConnectionForm() {
-  currentSettings().directChannel = DEFAULT_CHANNEL;
+  changeSettings({ directChannel: DEFAULT_CHANNEL });
   byId('directNick').value = '';
   byId('directPass').value = '';
   byId('directChannels').value = '';
@@ -156,8 +161,7 @@ export function wireConnectionForm({ connect }) {
   byId('directNick').addEventListener('input', function copyNickIntoRecord(e) {
     const nick = e.target.value.trim();
     if (!nick) return;
-    currentSettings().directNick = nick;
-    currentSettings().normalNick = nick;
+    changeSettings({ directNick: nick, normalNick: nick });
   });
   byId('btnSaveDirect').addEventListener('click', () => saveDirectSettings({ confirm: true }));
   byId('formDirect').addEventListener('submit', function connectFromForm(e) {

@@ -2,11 +2,13 @@
 // discard and "Standard", and the settings transfer.
 import {
   currentSettings,
+  changeSettings,
   setCurrentSettings,
   freshDefaults,
   persistConfigToFileAndStorage,
 } from '../../model/settings.js';
 import { RADIO_IRC } from '../../model/constants.js';
+import { subscribe } from '../../model/changes.js';
 import { THEMES, ACCENTS, CUSTOM_ACCENT, PRESETS } from '../../ground/color/schemes.js';
 import { autoSecondAccent } from '../looks/accent.js';
 import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../alarm/alarm-pane.js';
@@ -282,6 +284,8 @@ export function setupSettingsDialog({ connect }) {
   dialog = byId('settingsModal');
   if (!dialog) return;
   byId('optConnection').options[0].textContent = `Direkt (${RADIO_IRC.host})`;
+  // Own nick colours are set in the profile card; the count follows each save.
+  subscribe('settings-saved', showNickColorCount);
   fillLookLists();
   setupSegmentedControls();
   wireAccentControls();
@@ -296,7 +300,7 @@ export function setupSettingsDialog({ connect }) {
   byId('optMediaPosition').addEventListener('change', (e) => applyMediaPosition(e.target.value));
   byId('optOrientation').addEventListener('change', (e) => applyOrientation(e.target.value));
   byId('btnResetNickColors').addEventListener('click', () => {
-    currentSettings().nickColors = {};
+    changeSettings({ nickColors: {} });
     showNickColorCount(currentSettings());
     persistConfigToFileAndStorage();
     renderCurrentChannelMessages();

@@ -1,6 +1,6 @@
 // Closing a tab. The record goes at once; the server's confirmation of a PART
 // later finds no tab and changes nothing.
-import { state, addChannelToState, isChannelName } from '../../model/state.js';
+import { state, addChannelToState, isChannelName, removeTab } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { mainChannel } from '../../model/channel-model.js';
 import { invoke } from '../../ground/core-bridge.js';
@@ -12,7 +12,7 @@ export function closeChannel(name) {
   if (isChannelName(name) && state.connected) {
     invoke('send_irc_raw', { line: `PART ${name} :Fenster geschlossen` }).catch(() => {});
   }
-  state.channels.delete(name);
+  removeTab(name);
   if (state.currentChannel !== name) {
     updateChannelListUI();
     return;

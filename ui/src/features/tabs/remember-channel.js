@@ -1,6 +1,6 @@
 // The last channel the user showed, kept in the settings, and the channel whose
 // JOIN the page waits for after a connect so that it can show it again.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { isValidChannelName } from '../../model/channel-model.js';
 
 export const PENDING_CHANNEL_MS = 15000;
@@ -27,7 +27,7 @@ export function rememberChannel(name) {
   if (typeof name !== 'string' || !name.startsWith('#')) return;
   const settings = currentSettings();
   if (settings.lastChannel === name) return;
-  settings.lastChannel = name;
+  changeSettings({ lastChannel: name });
   persistConfigToFileAndStorage();
 }
 

@@ -1,6 +1,6 @@
 // Showing another tab: its counters are read, the first line that arrived in the
 // background gets the "Neue Nachrichten" separator, and the view is redrawn.
-import { state, addChannelToState } from '../../model/state.js';
+import { selectTab } from '../../model/state.js';
 import { setPendingUnreadMarker, renderCurrentChannelMessages } from '../chat/chat-view.js';
 import { updateChannelListUI } from './tab-bar.js';
 import { showChannelHeader } from '../header/header-view.js';
@@ -12,13 +12,7 @@ import { rememberChannel } from './remember-channel.js';
 // `automatic` is true for switches the server caused (the remembered channel's
 // JOIN); only the user's own switches are remembered.
 export function switchChannel(name, automatic = false) {
-  const tab = state.channels.get(name) ?? addChannelToState(name);
-  state.currentChannel = name;
-  setPendingUnreadMarker(tab.firstUnread);
-  tab.firstUnread = null;
-  tab.unread = 0;
-  tab.mentions = 0;
-  tab.alerts = 0;
+  setPendingUnreadMarker(selectTab(name));
   cancelReply();
   if (!automatic) rememberChannel(name);
   showChannelHeader();

@@ -1,6 +1,6 @@
 // Reordering tabs by dragging them. A press arms the drag; it begins after 6
 // pixels of horizontal movement, so that a small wobble stays a click.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { dropTarget } from './tab-model.js';
 
 export const DRAG_THRESHOLD_PX = 6;
@@ -65,7 +65,7 @@ export function attachTabDrag(container, { rebuild }) {
     setTimeout(() => {
       swallowClick = false;
     }, 0);
-    currentSettings().channelOrder = [...container.querySelectorAll('.channel-tab')].map((t) => t.dataset.target);
+    changeSettings({ channelOrder: [...container.querySelectorAll('.channel-tab')].map((t) => t.dataset.target) });
     persistConfigToFileAndStorage();
     rebuild();
   }

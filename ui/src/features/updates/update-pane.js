@@ -1,7 +1,7 @@
 // The "Über / Version" pane: version and system, the update channel with its
 // downgrade warning, checking and installing, and the silent check at start.
 import { invoke, listen, errorText } from '../../ground/core-bridge.js';
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { setupSegmentedControls, syncSegmentedControls } from '../settings/segmented.js';
 import {
   updateChannelOf,
@@ -127,7 +127,7 @@ function showChannel(channel) {
 }
 
 export function setUpdateChannel(channel) {
-  currentSettings().updateChannel = channel;
+  changeSettings({ updateChannel: channel });
   showChannel(channel);
   byId('updateChannelWarn').hidden = true;
   byId('updateStatus').hidden = true;
@@ -216,7 +216,7 @@ export function initUpdates({ systemLine }) {
   const auto = byId('optUpdateAutoCheck');
   auto.checked = settings.updateAutoCheck !== false;
   auto.addEventListener('change', () => {
-    currentSettings().updateAutoCheck = auto.checked;
+    changeSettings({ updateAutoCheck: auto.checked });
     persistConfigToFileAndStorage();
   });
   byId('optUpdateChannel').addEventListener('change', onUpdateChannelChange);

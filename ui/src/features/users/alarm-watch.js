@@ -1,10 +1,10 @@
 // The nick-alarm watch list as the user menu changes it.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { alarmNickKey, isWatchedNick } from '../../model/alarm-nicks.js';
 
 function alarmList() {
   const settings = currentSettings();
-  if (!Array.isArray(settings.alarmNicks)) settings.alarmNicks = [];
+  if (!Array.isArray(settings.alarmNicks)) changeSettings({ alarmNicks: [] });
   return settings.alarmNicks;
 }
 
@@ -18,7 +18,7 @@ export function toggleAlarmNick(nick) {
   const key = alarmNickKey(nick);
   const list = alarmList();
   const kept = list.filter((entry) => alarmNickKey(entry) !== key);
-  currentSettings().alarmNicks = kept.length === list.length ? [...list, nick] : kept;
+  changeSettings({ alarmNicks: kept.length === list.length ? [...list, nick] : kept });
   const field = document.getElementById('alarmNicks');
   if (field) field.value = currentSettings().alarmNicks.join(', ');
   persistConfigToFileAndStorage();

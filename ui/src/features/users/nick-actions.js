@@ -1,6 +1,6 @@
 // What the user does with another nick from the input line or a menu: ignoring
 // and addressing it.
-import { currentSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { state, isOwnNick } from '../../model/state.js';
 import { addMessage } from '../../model/message-store.js';
 import { renderCurrentChannelMessages } from '../chat/chat-view.js';
@@ -8,7 +8,7 @@ import { inputField, focusInputAtEnd } from '../input/input-field.js';
 
 function ignoreList() {
   const settings = currentSettings();
-  if (!Array.isArray(settings.ignoredNicks)) settings.ignoredNicks = [];
+  if (!Array.isArray(settings.ignoredNicks)) changeSettings({ ignoredNicks: [] });
   return settings.ignoredNicks;
 }
 
@@ -23,8 +23,7 @@ export function setIgnored(nick, ignored) {
   const list = ignoreList();
   const at = list.indexOf(key);
   if (ignored === at >= 0) return false;
-  if (ignored) list.push(key);
-  else list.splice(at, 1);
+  changeSettings({ ignoredNicks: ignored ? [...list, key] : list.filter((_, i) => i !== at) });
   persistConfigToFileAndStorage();
   renderCurrentChannelMessages();
   return true;

@@ -1,6 +1,6 @@
 // Shows the current tab's user list: grouped by role, with away marks, notes
 // and the labels of recent joins. Each entry opens the user menu.
-import { state, isPrivateTab } from '../../model/state.js';
+import { state, listQueryPartner } from '../../model/state.js';
 import { displaySettings, currentSettings } from '../../model/settings.js';
 import { getNickColor } from '../../model/nick-color.js';
 import { sortedUsers, isTeamMember, isVoice } from '../../model/user-lists.js';
@@ -120,10 +120,7 @@ export function renderUserList() {
     count.textContent = '0';
     return;
   }
-  if (isPrivateTab(name) && tab.users.length === 0) {
-    tab.users = [{ nick: name, prefix: '', away: false, host: '' }];
-    tab.userMap = new Map([[name.toLowerCase(), tab.users[0]]]);
-  }
+  listQueryPartner(name);
   count.textContent = String(tab.users.length);
   if (tab.users.length === 0) {
     const empty = doc.createElement('p');

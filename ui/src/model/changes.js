@@ -1,0 +1,31 @@
+// Who hears which change of the model. The model's update functions announce
+// what they changed under a topic; views subscribe and redraw from the model.
+//   tab-opened (name)                 a tab was opened for a line or a user list
+//   message-shown (name, msg, force)  a line was stored for the tab on screen
+//   activity-updated (msg)            a folded join/leave line changed its text
+//   counters (name)                   a background tab's counters moved
+//   join-seen (name, msg, nick)       a join was stored; may mark msg.nickAlarm
+//   message-added (name, msg)         a line was stored in any tab
+//   emotes (set)                      a new emote catalogue is in use
+//   settings (patch)                  values of the settings record changed
+//   settings-saved (record)           the settings record was handed to the core
+const listeners = new Map();
+
+// Returns the function that ends the subscription.
+export function subscribe(topic, listener) {
+  const list = listeners.get(topic) ?? [];
+  listeners.set(topic, [...list, listener]);
+  return function unsubscribe() {
+    listeners.set(
+      topic,
+      (listeners.get(topic) ?? []).filter((l) => l !== listener),
+    );
+  };
+}
+
+// Listeners run at once, in the order they subscribed; a fixed arity keeps this
+// cheap on the path every chat line takes.
+export function notify(topic, a, b, c) {
+  const list = listeners.get(topic);
+  if (list) for (const listener of list) listener(a, b, c);
+}
