@@ -16,3 +16,7 @@ test('the layer check names every wrong import and every write to the model from
     'start/app.js:4: changes model state outside the model',
   ]);
 });
+
+test('the page keeps its layers: nothing imports upward or into another feature, only the model writes its state', async () => {
+  assert.deepEqual(await checkLayers(join(here, '../src')), []);
+});

@@ -6,6 +6,7 @@
 // it (`const tab = state.channels.get(name); tab.unread = 0` is a write too).
 import { readdir, readFile } from 'node:fs/promises';
 import { dirname, join, relative, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { parse } from 'acorn';
 
 export const LAYERS = Object.freeze(['ground', 'model', 'features', 'start']);
@@ -214,4 +215,11 @@ export async function checkLayers(srcDir) {
     }
   }
   return faults;
+}
+
+// Run by hand: node testing/layer-check.js [source folder]
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const faults = await checkLayers(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '../src'));
+  for (const fault of faults) console.log(fault);
+  process.exitCode = faults.length ? 1 : 0;
 }

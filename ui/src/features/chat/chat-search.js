@@ -1,6 +1,6 @@
 // Searching the chat of the current tab: hits are marked in place, the newest
 // becomes current, Enter and Shift+Enter step through them.
-import { focusInputAtEnd } from '../input/input-field.js';
+import { focusInputAtEnd } from '../input/index.js';
 
 const byId = (id) => document.getElementById(id);
 const search = { hits: [], index: -1 };

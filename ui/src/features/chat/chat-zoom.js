@@ -2,8 +2,8 @@
 // in the input bar.
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { FOLLOW_THRESHOLD_PX, scrollToBottom } from './chat-view.js';
-import { updatePreview } from '../settings/preview.js';
-import { applyChatStyle, chatFontSize } from '../layout/chat-style.js';
+import { updatePreview } from '../settings/index.js';
+import { applyChatStyle, chatFontSize } from '../layout/index.js';
 
 export const MIN_FONT = 11;
 export const MAX_FONT = 30;

@@ -1,8 +1,8 @@
 // The small bar beside the chat row under the pointer: reply, copy, ignore.
 import { state, isOwnNick, isChannelName } from '../../model/state.js';
 import { messageOfRow } from './chat-view.js';
-import { startReply } from '../input/reply.js';
-import { isIgnored, toggleIgnore } from '../users/nick-actions.js';
+import { startReply } from '../input/index.js';
+import { isIgnored, toggleIgnore } from '../users/index.js';
 
 export const HIDE_DELAY_MS = 140;
 const COPIED_MS = 700;

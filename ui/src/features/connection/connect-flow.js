@@ -6,10 +6,9 @@ import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '
 import { state } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { addMessage } from '../../model/message-store.js';
-import { showStatus } from '../header/header-view.js';
-import { restoreChannelName } from '../tabs/remember-channel.js';
-import { saveDirectSettings, showOwnNick } from '../settings/connection-form.js';
-import { openSettings, hideSettings } from '../settings/settings-dialog.js';
+import { showStatus } from '../header/index.js';
+import { restoreChannelName } from '../tabs/index.js';
+import { saveDirectSettings, showOwnNick, openSettings, hideSettings } from '../settings/index.js';
 import { sanitizeIrcNick } from '../../model/nick.js';
 import { connectionTarget, channelsToJoin, buildIrcConfig } from '../../model/target.js';
 import {

@@ -5,10 +5,10 @@ import { state, clearTabMessages } from '../../model/state.js';
 import { joinLine } from '../../model/channel-model.js';
 import { currentSettings } from '../../model/settings.js';
 import { addMessage } from '../../model/message-store.js';
-import { renderCurrentChannelMessages } from '../chat/chat-view.js';
-import { switchChannel } from '../tabs/switch-channel.js';
-import { setIgnored } from '../users/nick-actions.js';
-import { stopAutoReconnect } from '../connection/reconnect.js';
+import { renderCurrentChannelMessages } from '../chat/index.js';
+import { switchChannel } from '../tabs/index.js';
+import { setIgnored } from '../users/index.js';
+import { stopAutoReconnect } from '../connection/index.js';
 import { parseSlashCommand, isQuitCommand, isCtcpTarget, CTCP_USAGE } from './slash-command.js';
 import { clockTime } from '../../ground/text/day-time.js';
 

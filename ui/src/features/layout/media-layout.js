@@ -3,7 +3,7 @@
 // the stream area through `onMediaVisibility`.
 import { currentSettings } from '../../model/settings.js';
 import { choiceOf, switchOn } from '../../model/choices.js';
-import { scrollToBottom } from '../chat/chat-view.js';
+import { scrollToBottom } from '../chat/index.js';
 
 const byId = (id) => document.getElementById(id);
 const mediaListeners = new Set();

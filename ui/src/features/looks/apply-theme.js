@@ -3,8 +3,8 @@
 // (nick colours differ between the two).
 import { buildPalette } from './palette.js';
 import { applyWindowColors } from './window-colors.js';
-import { renderCurrentChannelMessages } from '../chat/chat-view.js';
-import { renderUserList } from '../users/user-list-view.js';
+import { renderCurrentChannelMessages } from '../chat/index.js';
+import { renderUserList } from '../users/index.js';
 
 // The look draft the dialog's controls hold, read by the same keys as the record.
 export function readThemeDraft(draft) {

@@ -1,7 +1,7 @@
 // A right click on a chat row with a nick, or on a mention mark, opens the user
 // menu for that nick, with the selected text or the row's text to copy.
 import { state } from '../../model/state.js';
-import { messageOfRow } from '../chat/chat-view.js';
+import { messageOfRow } from '../chat/index.js';
 
 export function attachChatContextMenu(view, openMenu) {
   view.addEventListener('contextmenu', function openForRow(event) {

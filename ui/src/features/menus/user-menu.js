@@ -3,11 +3,9 @@
 import { state } from '../../model/state.js';
 import { invoke } from '../../ground/core-bridge.js';
 import { addMessage } from '../../model/message-store.js';
-import { requestCtcpVersion } from '../input/commands.js';
-import { focusInputAtEnd } from '../input/input-field.js';
-import { switchChannel } from '../tabs/switch-channel.js';
-import { isIgnored, toggleIgnore, addressNick } from '../users/nick-actions.js';
-import { isAlarmNick, toggleAlarmNick } from '../users/alarm-watch.js';
+import { requestCtcpVersion, focusInputAtEnd } from '../input/index.js';
+import { switchChannel } from '../tabs/index.js';
+import { isIgnored, toggleIgnore, addressNick, isAlarmNick, toggleAlarmNick } from '../users/index.js';
 import { menuPosition } from './menu-position.js';
 import { handleMenuKey, menuItems } from './menu-keys.js';
 

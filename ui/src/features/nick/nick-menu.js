@@ -1,7 +1,7 @@
 // The own nick's menu in the input bar: rename, quick nicks, away, copy.
 import { state } from '../../model/state.js';
 import { currentSettings } from '../../model/settings.js';
-import { handleMenuKey, menuItems } from '../menus/menu-keys.js';
+import { handleMenuKey, menuItems } from '../menus/index.js';
 import { quickNicks, changeNick, toggleAway } from './own-nick.js';
 import { openNickDialog } from './nick-dialog.js';
 

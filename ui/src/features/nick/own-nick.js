@@ -5,7 +5,7 @@ import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '
 import { sanitizeIrcNick } from '../../model/nick.js';
 import { invoke } from '../../ground/core-bridge.js';
 import { addMessage } from '../../model/message-store.js';
-import { showNick } from '../header/header-view.js';
+import { showNick } from '../header/index.js';
 
 export const RECENT_NICKS = 6;
 export const NICK_MAX = 30;

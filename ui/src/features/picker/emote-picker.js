@@ -4,7 +4,7 @@
 import { state } from '../../model/state.js';
 import { currentSettings } from '../../model/settings.js';
 import { emojiByCode } from '../../model/emotes.js';
-import { inputField, focusInputAtEnd } from '../input/input-field.js';
+import { inputField, focusInputAtEnd } from '../input/index.js';
 import { emoteTiles, lineWithEmote, tileAfterKey } from './emote-grid.js';
 
 const TABS = [

@@ -3,8 +3,8 @@
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { getNickColor } from '../../model/nick-color.js';
 import { HEX_COLOR } from '../../ground/color/color.js';
-import { decorateRow } from '../chat/message-element.js';
-import { renderUserList } from '../users/user-list-view.js';
+import { decorateRow } from '../chat/index.js';
+import { renderUserList } from '../users/index.js';
 
 export const SWATCH_COLORS = Object.freeze([
   '#ff6b6b',

@@ -3,9 +3,8 @@
 import { state, isOwnNick } from '../../model/state.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { ownNickColor, getNickColor } from '../../model/nick-color.js';
-import { renderUserList } from '../users/user-list-view.js';
-import { isIgnored, toggleIgnore, addressNick } from '../users/nick-actions.js';
-import { closeUserContextMenu, openQuery } from '../menus/user-menu.js';
+import { renderUserList, isIgnored, toggleIgnore, addressNick } from '../users/index.js';
+import { closeUserContextMenu, openQuery } from '../menus/index.js';
 import { SWATCH_COLORS, setNickColor } from './nick-colors.js';
 
 export const NOTE_SAVE_MS = 400;

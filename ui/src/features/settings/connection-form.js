@@ -9,7 +9,7 @@ import {
 import { RADIO_IRC, DEFAULT_CHANNEL } from '../../model/constants.js';
 import { mainChannel, parseChannelList } from '../../model/channel-model.js';
 import { setOwnNick } from '../../model/state.js';
-import { showNick } from '../header/header-view.js';
+import { showNick } from '../header/index.js';
 
 const byId = (id) => document.getElementById(id);
 

@@ -2,7 +2,7 @@
 // read back into a draft. The controls hold the draft until it is committed.
 import { defaultSettings } from '../../model/settings.js';
 import { choiceOf, switchOn } from '../../model/choices.js';
-import { HEX_COLOR, autoSecondAccent } from '../looks/accent.js';
+import { HEX_COLOR, autoSecondAccent } from '../looks/index.js';
 
 const integer = (value, fallback) => {
   const n = Number.parseInt(value, 10);

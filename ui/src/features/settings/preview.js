@@ -1,8 +1,8 @@
 // The dialog's live preview: four sample lines in the look of the draft.
 import { currentSettings, setPreviewSettings } from '../../model/settings.js';
 import { state } from '../../model/state.js';
-import { messageRowHtml, parseRows } from '../chat/message-element.js';
-import { applyChatStyle, applyChatLayout } from '../layout/chat-style.js';
+import { messageRowHtml, parseRows } from '../chat/index.js';
+import { applyChatStyle, applyChatLayout } from '../layout/index.js';
 import { readDisplayDraft } from './display-controls.js';
 import { syncSegmentedControls } from './segmented.js';
 

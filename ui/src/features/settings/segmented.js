@@ -1,7 +1,7 @@
 // Button bars that stand in for option lists. The hidden list stays the source
 // of the value, so every handler on the list keeps working.
 import { THEMES, ACCENTS } from '../../ground/color/schemes.js';
-import { autoSecondAccent } from '../looks/accent.js';
+import { autoSecondAccent } from '../looks/index.js';
 
 const bars = new Map();
 

@@ -10,20 +10,20 @@ import {
 import { RADIO_IRC } from '../../model/constants.js';
 import { subscribe } from '../../model/changes.js';
 import { THEMES, ACCENTS, CUSTOM_ACCENT, PRESETS } from '../../ground/color/schemes.js';
-import { autoSecondAccent } from '../looks/accent.js';
-import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../alarm/alarm-pane.js';
-import { renderCurrentChannelMessages } from '../chat/chat-view.js';
-import { renderUserList } from '../users/user-list-view.js';
-import { applyChatStyle, applyChatLayout } from '../layout/chat-style.js';
-import { applyTheme, readThemeDraft } from '../looks/apply-theme.js';
-import { applyUiScale } from '../layout/ui-scale.js';
-import { applyUserListCollapsed } from '../layout/quick-media.js';
+import { autoSecondAccent, applyTheme, readThemeDraft } from '../looks/index.js';
+import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../alarm/index.js';
+import { renderCurrentChannelMessages } from '../chat/index.js';
+import { renderUserList } from '../users/index.js';
 import {
+  applyChatStyle,
+  applyChatLayout,
+  applyUiScale,
+  applyUserListCollapsed,
   applyLayoutSettings,
   applyMediaVisibility,
   applyMediaPosition,
   applyOrientation,
-} from '../layout/media-layout.js';
+} from '../layout/index.js';
 import { fillDisplayControls, readDisplayDraft, clampUserListFontSize } from './display-controls.js';
 import { setupSegmentedControls, syncSegmentedControls } from './segmented.js';
 import { updatePreview } from './preview.js';

@@ -2,7 +2,7 @@
 // the screen, and after three seconds without mouse movement the controls and
 // the pointer hide so that only the picture remains.
 import { invoke } from '../../ground/core-bridge.js';
-import { onMediaVisibility } from '../layout/media-layout.js';
+import { onMediaVisibility } from '../layout/index.js';
 
 export const FULLSCREEN_IDLE_MS = 3000;
 

@@ -1,8 +1,8 @@
 // Start of the stream area and of the radio status beside it. The player runs
 // while the stream area is shown and stops, downloading nothing, while hidden.
 import { currentSettings } from '../../model/settings.js';
-import { startRadioStatus, pollRadioNow } from '../radio/radio-header.js';
-import { onMediaVisibility } from '../layout/media-layout.js';
+import { startRadioStatus, pollRadioNow } from '../radio/index.js';
+import { onMediaVisibility } from '../layout/index.js';
 import { attachStreamControls, startStreamPlayer, stopStreamPlayer } from './stream-player.js';
 import { checkStreamDecoders } from './decoder-hint.js';
 

@@ -2,7 +2,7 @@
 // downgrade warning, checking and installing, and the silent check at start.
 import { invoke, listen, errorText } from '../../ground/core-bridge.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
-import { setupSegmentedControls, syncSegmentedControls } from '../settings/segmented.js';
+import { setupSegmentedControls, syncSegmentedControls } from '../settings/index.js';
 import {
   updateChannelOf,
   describeUpdate,

@@ -3,8 +3,8 @@
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { state, isOwnNick } from '../../model/state.js';
 import { addMessage } from '../../model/message-store.js';
-import { renderCurrentChannelMessages } from '../chat/chat-view.js';
-import { inputField, focusInputAtEnd } from '../input/input-field.js';
+import { renderCurrentChannelMessages } from '../chat/index.js';
+import { inputField, focusInputAtEnd } from '../input/index.js';
 
 function ignoreList() {
   const settings = currentSettings();

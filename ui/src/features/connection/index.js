@@ -1,0 +1,2 @@
+// Ending automatic reconnecting (the /quit command).
+export { stopAutoReconnect } from './reconnect.js';

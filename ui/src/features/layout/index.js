@@ -1,0 +1,11 @@
+// Applying the chat style, media area, user list fold and interface scale.
+export { applyChatLayout, applyChatStyle, chatFontSize } from './chat-style.js';
+export {
+  applyLayoutSettings,
+  applyMediaPosition,
+  applyMediaVisibility,
+  applyOrientation,
+  onMediaVisibility,
+} from './media-layout.js';
+export { applyUserListCollapsed } from './quick-media.js';
+export { applyUiScale } from './ui-scale.js';
