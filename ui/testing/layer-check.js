@@ -1,6 +1,7 @@
 // Reads every module of a page source tree and reports what breaks its layers:
 //   ground < model < features < start
-// A module imports only from its own layer or lower ones; a feature reaches
+// A module imports only from its own layer or lower ones; only the ground itself
+// touches the core interface, the others call the ground's command functions; a feature reaches
 // another feature only through that feature's entry module (index.js); and
 // only the model writes the model's state, directly or through a name bound to
 // it (`const tab = state.channels.get(name); tab.unread = 0` is a write too).
@@ -11,6 +12,7 @@ import { parse } from 'acorn';
 
 export const LAYERS = Object.freeze(['ground', 'model', 'features', 'start']);
 export const FEATURE_ENTRY = 'index.js';
+export const CORE_INTERFACE = 'ground/core-bridge.js';
 
 // Calls that change the container they are called on.
 const MUTATORS = new Set([
@@ -197,7 +199,9 @@ export async function checkLayers(srcDir) {
       }
       const there = placeOf(root, target);
       if (there.layer > here.layer) faults.push(`${here.path}:${line}: imports upward from ${there.path}`);
-      else if (here.feature && there.feature && here.feature !== there.feature && !there.entry) {
+      else if (there.path === CORE_INTERFACE && here.layer !== 0) {
+        faults.push(`${here.path}:${line}: uses the core interface directly; call the ground's command functions`);
+      } else if (here.feature && there.feature && here.feature !== there.feature && !there.entry) {
         faults.push(
           `${here.path}:${line}: reaches into feature ${there.feature} (${there.path}); import its ${FEATURE_ENTRY}`,
         );

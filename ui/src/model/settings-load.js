@@ -1,6 +1,6 @@
 // Reading the stored settings at start: the file's values over the defaults,
 // with the few shapes the page depends on put right.
-import { invoke } from '../ground/core-bridge.js';
+import { loadAppConfig } from '../ground/commands.js';
 import { freshDefaults, setCurrentSettings } from './settings.js';
 
 export const LEGACY_STORAGE_KEYS = Object.freeze(['velmoirc_settings', 'velmoirc_last_nick']);
@@ -47,7 +47,7 @@ export async function loadSettings() {
   removeLegacyKeys();
   let text = '';
   try {
-    text = await invoke('load_app_config');
+    text = await loadAppConfig();
   } catch {
     text = '';
   }

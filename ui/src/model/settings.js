@@ -2,7 +2,7 @@
 // built-in defaults; the settings dialog may lay its unsaved display values over
 // it while it renders its preview.
 import { BUILD } from '../ground/build-settings.js';
-import { invoke } from '../ground/core-bridge.js';
+import { saveAppConfig, setNickservPasswords } from '../ground/commands.js';
 import { buildNickservMap } from './nickserv-map.js';
 import { notify } from './changes.js';
 
@@ -122,12 +122,12 @@ export function isPreviewing() {
 export async function persistConfigToFileAndStorage() {
   notify('settings-saved', saved);
   try {
-    await invoke('save_app_config', { configContent: JSON.stringify(saved, null, 2) });
+    await saveAppConfig(JSON.stringify(saved, null, 2));
   } catch (error) {
     console.warn('Dateispeicherung fehlgeschlagen:', error);
   }
   try {
-    await invoke('set_nickserv_passwords', { passwords: buildNickservMap(saved) });
+    await setNickservPasswords(buildNickservMap(saved));
   } catch {
     // The core keeps its previous map; the next save sends it again.
   }

@@ -1,5 +1,5 @@
 // The page's start-up sequence and the wiring of its parts.
-import { invoke } from '../ground/core-bridge.js';
+import { disconnectIrc, appReady } from '../ground/commands.js';
 import { currentSettings } from '../model/settings.js';
 import { state, openTab, replaceTabs, setOwnNick } from '../model/state.js';
 import { subscribe } from '../model/changes.js';
@@ -140,7 +140,7 @@ function wireControls() {
     refreshJoinLabels();
   }, JOIN_SWEEP_MS);
   window.addEventListener('beforeunload', function disconnectOnUnload() {
-    invoke('disconnect_irc').catch(() => {});
+    disconnectIrc().catch(() => {});
   });
 }
 
@@ -175,7 +175,7 @@ export async function start() {
     ready = false;
   }
   afterTwoFrames(() => {
-    invoke('app_ready').catch(() => {});
+    appReady().catch(() => {});
   });
   if (!ready) return;
   loadEmotes();

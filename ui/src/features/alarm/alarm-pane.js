@@ -1,7 +1,7 @@
 // The dialog's "Nick-Alarm" pane and the test button of "Benachrichtigungen":
 // the watch list, the four switches and the alarm sound draft, which the dialog
 // commits with everything else.
-import { invoke } from '../../ground/core-bridge.js';
+import { showToast } from '../../ground/commands.js';
 import { switchOn } from '../../model/choices.js';
 import { parseAlarmNicks } from '../../model/alarm-nicks.js';
 import { ALARM_AUDIO_PREFIX, decodeAudioBytes, playAlarmSound, playNotifySound, primeAudio } from './audio.js';
@@ -137,9 +137,7 @@ export function setupAlarmPane() {
   byId('btnTestSound').addEventListener('click', () => {
     playNotifySound();
     if (byId('optNotifyDesktop').checked) {
-      invoke('show_toast', { title: 'VelmoChat', body: 'Testmeldung' }).catch((error) =>
-        console.warn('Desktop-Meldung fehlgeschlagen:', error),
-      );
+      showToast('VelmoChat', 'Testmeldung').catch((error) => console.warn('Desktop-Meldung fehlgeschlagen:', error));
     }
   });
   for (const id of ['alarmChoose', 'alarmReset', 'alarmTest', 'btnTestSound']) byId(id).disabled = false;

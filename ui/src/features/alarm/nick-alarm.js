@@ -2,7 +2,7 @@
 // alarm line and, at most once per 30 s for that nick, plays the alarm sound,
 // flashes the taskbar and shows a desktop notice. It acts in front of the
 // window too: the point is to call the listener back to the chat.
-import { invoke } from '../../ground/core-bridge.js';
+import { flashWindow, showToast } from '../../ground/commands.js';
 import { currentSettings } from '../../model/settings.js';
 import { switchOn } from '../../model/choices.js';
 import { state } from '../../model/state.js';
@@ -40,9 +40,9 @@ export function handleNickAlarm(channel, nick, msg) {
   msg.text = `🔔 Nick-Alarm: ${nick} hat ${channel} betreten.`;
   if (!shouldSignal(key)) return;
   if (switchOn(settings, 'alarmSound')) playAlarmSound(settings.alarmAudio, showSoundFallback);
-  if (switchOn(settings, 'alarmFlash')) invoke('flash_window').catch(() => {});
+  if (switchOn(settings, 'alarmFlash')) flashWindow().catch(() => {});
   if (switchOn(settings, 'alarmToast')) {
-    invoke('show_toast', { title: 'VelmoChat – Nick-Alarm', body: `${nick} hat ${channel} betreten.` }).catch((error) =>
+    showToast('VelmoChat – Nick-Alarm', `${nick} hat ${channel} betreten.`).catch((error) =>
       console.warn('Nick-Alarm-Meldung fehlgeschlagen:', error),
     );
   }

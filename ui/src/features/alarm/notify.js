@@ -1,7 +1,7 @@
 // Background notifications: private messages and mentions reach a listener who
 // is not looking at the window as a chime and, when switched on, a desktop
 // notice with a flashing taskbar button, at most one every five seconds.
-import { invoke } from '../../ground/core-bridge.js';
+import { flashWindow, showToast } from '../../ground/commands.js';
 import { currentSettings } from '../../model/settings.js';
 import { switchOn } from '../../model/choices.js';
 import { isChannelName, isOwnNick, isPrivateTab } from '../../model/state.js';
@@ -28,8 +28,8 @@ export function notifyEvent(title, body) {
   const settings = currentSettings();
   if (switchOn(settings, 'notifySound')) playNotifySound();
   if (switchOn(settings, 'notifyDesktop')) {
-    invoke('flash_window').catch(() => {});
-    invoke('show_toast', { title, body: cut(body, MAX_BODY_CHARS) }).catch((error) =>
+    flashWindow().catch(() => {});
+    showToast(title, cut(body, MAX_BODY_CHARS)).catch((error) =>
       console.warn('Desktop-Meldung fehlgeschlagen:', error),
     );
   }

@@ -1,5 +1,5 @@
 // Links in the chat never navigate the page: the system browser opens them.
-import { invoke, errorText } from '../../ground/core-bridge.js';
+import { openUrl, errorText } from '../../ground/commands.js';
 
 export function installLinkClicks(view, reportFailure) {
   view.addEventListener('click', function openChatLink(event) {
@@ -7,7 +7,7 @@ export function installLinkClicks(view, reportFailure) {
     if (!target || !view.contains(target)) return;
     event.preventDefault();
     const url = target.matches('a') ? target.getAttribute('href') : target.dataset.url;
-    invoke('open_url', { url }).catch(function linkFailed(error) {
+    openUrl(url).catch(function linkFailed(error) {
       reportFailure(`❌ Link konnte nicht geöffnet werden: ${errorText(error)}`);
     });
   });

@@ -1,7 +1,7 @@
 // The page's side of connecting: the connect action with its hints, the
 // first start, connecting at start-up and the reconnect control that follows
 // the core's status events.
-import { invoke, errorText } from '../../ground/core-bridge.js';
+import { connectIrc, errorText } from '../../ground/commands.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { state } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
@@ -66,7 +66,7 @@ export async function connectDirect() {
   const where = `${target.label === 'ZNC' ? 'ZNC ' : ''}${target.host}:${target.port}`;
   serverLine(`Verbindungsaufbau zu ${where} (SSL: ${target.ssl ? 'AN' : 'AUS'}), Nick: ${nick}...`);
   try {
-    await invoke('connect_irc', { config: buildIrcConfig(settings, target, channels) });
+    await connectIrc(buildIrcConfig(settings, target, channels));
   } catch (error) {
     serverLine(`❌ Verbindungsfehler: ${errorText(error)}`);
   }

@@ -1,7 +1,7 @@
 // The dialog in which the user decides about a server certificate that failed
 // the regular TLS check. Trusting pins exactly this certificate for this
 // server and port, then connects again.
-import { errorText } from '../../ground/core-bridge.js';
+import { errorText } from '../../ground/commands.js';
 
 const REASON_CHANGED = 'Achtung: Das Serverzertifikat hat sich gegenüber der gespeicherten Freigabe geändert.';
 const REASON_FAILED =

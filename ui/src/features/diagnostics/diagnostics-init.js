@@ -1,7 +1,7 @@
 // Sets up what the diagnostics script owns (the panel, the banner and the
 // certificate dialog), subscribes it to the core and applies the rules by which
 // live records reach the phase line, the banner and the header's status.
-import { getCore, invoke, errorText } from '../../ground/core-bridge.js';
+import { hasCore, listen, errorText, setConnectionDebug, trustConnectionCertificate } from '../../ground/commands.js';
 import { createCertificateDialog } from './certificate-dialog.js';
 import { createDiagnosticsPanel } from './diagnostics-panel.js';
 import { createConnectionBanner, SETTLED_HIDE_MS } from './connection-banner.js';
@@ -24,16 +24,15 @@ function openPanel(panel) {
 
 // Options: debugMode, onDebugChange(enabled), reconnect(), stopReconnect().
 export async function initDiagnostics(options) {
-  const core = getCore();
-  if (!core || started) return;
+  if (!hasCore() || started) return;
   started = true;
   const onDebugChange = async (enabled) => {
     await options.onDebugChange?.(enabled);
   };
-  const panel = createDiagnosticsPanel(document, { invoke, onDebugChange });
+  const panel = createDiagnosticsPanel(document, { onDebugChange });
   const banner = createConnectionBanner(document, { openPanel: () => openPanel(panel) });
   const certificates = createCertificateDialog(document, {
-    trust: (endpoint, fingerprint) => invoke('trust_connection_certificate', { endpoint, fingerprint }),
+    trust: trustConnectionCertificate,
     onTrusted() {
       panel.refresh().catch((error) => console.warn('Diagnose:', error));
       options.reconnect();
@@ -75,10 +74,10 @@ export async function initDiagnostics(options) {
   }
 
   await Promise.all([
-    core.listen('irc-diagnostic', function onDiagnostic(event) {
+    listen('irc-diagnostic', function onDiagnostic(event) {
       if (event?.payload && typeof event.payload === 'object') onRecord(event.payload);
     }),
-    core.listen('irc-debug-disabled', async function onDebugDisabled(event) {
+    listen('irc-debug-disabled', async function onDebugDisabled(event) {
       panel.debugSwitchedOff();
       reportError(typeof event?.payload === 'string' ? event.payload : 'Debugmodus ausgeschaltet.');
       try {
@@ -87,7 +86,7 @@ export async function initDiagnostics(options) {
         console.warn('Diagnose:', error);
       }
     }),
-    core.listen('irc-certificate', function onCertificate(event) {
+    listen('irc-certificate', function onCertificate(event) {
       const payload = event?.payload;
       if (!payload || typeof payload !== 'object') return;
       options.stopReconnect();
@@ -97,7 +96,7 @@ export async function initDiagnostics(options) {
 
   // Core and setting agree from the start.
   try {
-    await invoke('set_connection_debug', { enabled: options.debugMode === true });
+    await setConnectionDebug(options.debugMode === true);
     await panel.refresh();
   } catch (error) {
     reportError(errorText(error));

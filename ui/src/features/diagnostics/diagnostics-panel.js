@@ -2,7 +2,13 @@
 // the phase line, the protocol box, copy / save / clear and the trusted server
 // certificates.
 import { cleanRecord, keepNewest, protocolText, exportText } from './protocol.js';
-import { errorText } from '../../ground/core-bridge.js';
+import {
+  errorText,
+  forgetConnectionCertificate,
+  getConnectionDiagnostics,
+  setConnectionDebug,
+  clearConnectionDiagnostics,
+} from '../../ground/commands.js';
 
 export const DOWNLOAD_NAME = 'VelmoChat-Verbindungsdiagnose.txt';
 const DOWNLOAD_RELEASE_MS = 5000;
@@ -28,9 +34,8 @@ const TEMPLATE = `
   </details>
   <p class="diagnostics-note">Selbst signierte Zertifikate werden nach einem fehlgeschlagenen TLS-Verbindungsversuch zur Prüfung angezeigt. Die Freigabe gilt nur für den angezeigten Server, Port und Fingerabdruck.</p>`;
 
-// `invoke(command, args)` reaches the core; `onDebugChange(enabled)` keeps the
-// setting in step with the switch.
-export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
+// `onDebugChange(enabled)` keeps the setting in step with the switch.
+export function createDiagnosticsPanel(doc, { onDebugChange }) {
   const panel = doc.createElement('section');
   panel.id = 'connectionDiagnostics';
   panel.className = 'settings-card diagnostics-panel';
@@ -80,7 +85,7 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
     forget.textContent = 'Freigabe entfernen';
     forget.addEventListener('click', function forgetCertificate() {
       act(
-        () => invoke('forget_connection_certificate', { endpoint }),
+        () => forgetConnectionCertificate(endpoint),
         'Freigabe entfernt. Sie gilt ab der nächsten Verbindung nicht mehr.',
       );
     });
@@ -102,7 +107,7 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
   }
 
   async function refresh() {
-    const snapshot = await invoke('get_connection_diagnostics');
+    const snapshot = await getConnectionDiagnostics();
     records = keepNewest(Array.isArray(snapshot?.records) ? snapshot.records.map(cleanRecord) : []);
     version = typeof snapshot?.version === 'string' ? snapshot.version : version;
     debug.checked = snapshot?.enabled === true;
@@ -168,7 +173,7 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
   debug.addEventListener('change', async function switchDebugMode() {
     const enabled = debug.checked;
     try {
-      await invoke('set_connection_debug', { enabled });
+      await setConnectionDebug(enabled);
       await onDebugChange(enabled);
       showFeedback(
         enabled
@@ -188,7 +193,7 @@ export function createDiagnosticsPanel(doc, { invoke, onDebugChange }) {
   $('copyConnectionLog').addEventListener('click', copyExport);
   $('saveConnectionLog').addEventListener('click', saveExport);
   $('clearConnectionLog').addEventListener('click', () =>
-    act(() => invoke('clear_connection_diagnostics'), 'Protokoll und lokale Debugdateien gelöscht.'),
+    act(() => clearConnectionDiagnostics(), 'Protokoll und lokale Debugdateien gelöscht.'),
   );
 
   return {

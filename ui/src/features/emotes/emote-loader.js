@@ -1,7 +1,7 @@
 // Loads the emote catalogue: the one the core keeps (and its change events), or
 // the page's own emotes.json when the core has none. Also retries a picture that
 // fails from the local cache once from the community web host.
-import { invoke, listen } from '../../ground/core-bridge.js';
+import { loadEmoteCatalogue, listen } from '../../ground/commands.js';
 import { state } from '../../model/state.js';
 import { applyCatalogue } from '../../model/emotes.js';
 
@@ -58,7 +58,7 @@ export async function loadEmotes(fetchImpl = globalThis.fetch) {
     subscribeOnce();
     let set = null;
     try {
-      set = await invoke('load_emotes');
+      set = await loadEmoteCatalogue();
     } catch (error) {
       console.warn('Emoticons des Programms nicht geladen:', error);
     }

@@ -1,6 +1,6 @@
 // The greeting box ("Duderuv"): a listener sends a greeting or a music wish to
 // the studio's presenter; the core delivers it to the station's web site.
-import { getCore, invoke, errorText } from '../../ground/core-bridge.js';
+import { hasCore, sendGrussbox, errorText } from '../../ground/commands.js';
 import { BUILD } from '../../ground/build-settings.js';
 import { state } from '../../model/state.js';
 
@@ -93,14 +93,14 @@ export async function submitGrussbox() {
     textField.focus();
     return;
   }
-  if (!getCore()) {
+  if (!hasCore()) {
     showGrussboxFeedback('❌ Der Duderuv ist nur im Programm VelmoChat verfügbar.', 'error');
     return;
   }
   send.disabled = true;
   send.textContent = '⏳ Wird gesendet...';
   try {
-    await invoke('send_grussbox', { name, text });
+    await sendGrussbox(name, text);
   } catch (error) {
     showGrussboxFeedback(`❌ Fehler beim Senden: ${errorText(error)}`, 'error');
     send.disabled = false;

@@ -1,6 +1,6 @@
 // The page's own slash commands; anything else after the slash goes to the
 // server as typed.
-import { invoke } from '../../ground/core-bridge.js';
+import { sendIrcRaw } from '../../ground/commands.js';
 import { state, clearTabMessages } from '../../model/state.js';
 import { joinLine } from '../../model/channel-model.js';
 import { currentSettings } from '../../model/settings.js';
@@ -15,7 +15,7 @@ import { clockTime } from '../../ground/text/day-time.js';
 // Typed commands do not test the connection: the core refuses a raw line when
 // there is none, and the page shows nothing for that.
 function sendRaw(line) {
-  return invoke('send_irc_raw', { line }).catch(() => {});
+  return sendIrcRaw(line).catch(() => {});
 }
 
 function systemLine(text) {

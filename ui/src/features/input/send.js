@@ -1,6 +1,6 @@
 // Sending what the input line holds: a command, a raw line in the server tab, or
 // a chat line to the current tab with its local echo.
-import { invoke, getCore, errorText } from '../../ground/core-bridge.js';
+import { sendIrcRaw, sendIrcMessage, hasCore, errorText } from '../../ground/commands.js';
 import { state } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { currentSettings } from '../../model/settings.js';
@@ -35,14 +35,14 @@ export async function sendMessage(steps) {
     return;
   }
   const channel = state.currentChannel;
-  if (!state.connected && getCore()) {
+  if (!state.connected && hasCore()) {
     systemLine(channel, '❌ Nicht verbunden. Bitte in den Optionen -> Server verbinden.');
     return;
   }
   if (channel === SERVER_TAB) {
     systemLine(SERVER_TAB, `>>> ${text}`);
     try {
-      await invoke('send_irc_raw', { line: text });
+      await sendIrcRaw(text);
     } catch (error) {
       systemLine(SERVER_TAB, `Fehler beim Senden: ${errorText(error)}`);
     }
@@ -50,7 +50,7 @@ export async function sendMessage(steps) {
   }
   addMessage(channel, { nick: state.currentNick || 'Ich', text, time: clockTime() });
   try {
-    await invoke('send_irc_message', { target: channel, text });
+    await sendIrcMessage(channel, text);
   } catch (error) {
     systemLine(channel, `Fehler beim Senden: ${errorText(error)}`);
   }

@@ -1,6 +1,6 @@
 // The font list from the installed families: the standard font, the popular
 // chat fonts that are installed, then every installed family.
-import { invoke } from '../../ground/core-bridge.js';
+import { getInstalledFonts } from '../../ground/commands.js';
 
 export const POPULAR_FONTS = Object.freeze([
   'Segoe UI',
@@ -55,7 +55,7 @@ export function fillFontList(select, installed, stored) {
 export async function loadSystemFonts(stored, select = document.getElementById('optFontFamily')) {
   let fonts;
   try {
-    fonts = await invoke('get_installed_fonts');
+    fonts = await getInstalledFonts();
   } catch (error) {
     console.warn('System-Schriftarten konnten nicht geladen werden:', error);
     return;

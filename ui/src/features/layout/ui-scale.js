@@ -1,6 +1,6 @@
 // The window's zoom. The core zooms the whole web view; the page remembers the
 // last value the core confirmed so it asks only for a change.
-import { invoke } from '../../ground/core-bridge.js';
+import { setUiZoom } from '../../ground/commands.js';
 
 let applied = 100;
 
@@ -9,7 +9,7 @@ export async function applyUiScale(value) {
   const percent = Number.isNaN(parsed) ? 100 : parsed;
   if (percent === applied) return;
   try {
-    await invoke('set_ui_zoom', { factor: percent / 100 });
+    await setUiZoom(percent / 100);
     applied = percent;
   } catch (error) {
     console.warn('Skalierung fehlgeschlagen:', error);

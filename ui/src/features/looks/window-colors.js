@@ -1,6 +1,6 @@
 // The title bar follows the look. The core is asked only when the colours
 // changed; a failed request forgets what was sent, so the next change retries.
-import { invoke } from '../../ground/core-bridge.js';
+import { setWindowColors } from '../../ground/commands.js';
 
 let lastSent = null;
 
@@ -8,7 +8,7 @@ export function forgetWindowColors() {
   lastSent = null;
 }
 
-export async function applyWindowColors(colors, send = (c) => invoke('set_window_colors', { colors: c })) {
+export async function applyWindowColors(colors, send = setWindowColors) {
   const key = JSON.stringify(colors);
   if (key === lastSent) return;
   lastSent = key;

@@ -1,7 +1,7 @@
 // The menu of one user: private conversation, profile, WHOIS, client version,
 // greeting, copying, addressing, nick alarm and ignoring.
 import { state } from '../../model/state.js';
-import { invoke } from '../../ground/core-bridge.js';
+import { sendIrcRaw } from '../../ground/commands.js';
 import { addMessage } from '../../model/message-store.js';
 import { requestCtcpVersion, focusInputAtEnd } from '../input/index.js';
 import { switchChannel } from '../tabs/index.js';
@@ -31,7 +31,7 @@ const actions = {
   profile: ({ user, position }) => openers.openProfileCard?.(user.nick, position),
   whois({ user }) {
     if (!state.connected) return;
-    invoke('send_irc_raw', { line: `WHOIS ${user.nick} ${user.nick}` }).catch(() => {});
+    sendIrcRaw(`WHOIS ${user.nick} ${user.nick}`).catch(() => {});
     systemLine(`ℹ [WHOIS] Frage Benutzerinfo für "${user.nick}" ab...`);
   },
   ctcpversion: ({ user }) => requestCtcpVersion(user.nick),

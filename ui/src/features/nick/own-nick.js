@@ -3,7 +3,7 @@ import { state, sameNick, setOwnNick, setAway } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { sanitizeIrcNick } from '../../model/nick.js';
-import { invoke } from '../../ground/core-bridge.js';
+import { sendIrcRaw } from '../../ground/commands.js';
 import { addMessage } from '../../model/message-store.js';
 import { showNick } from '../header/index.js';
 
@@ -53,7 +53,7 @@ export function changeNick(text, saveAsDefault = false) {
   persistConfigToFileAndStorage();
   if (state.connected) {
     serverLine(`✏ Nickwechsel zu '${nick}' angefordert...`);
-    invoke('send_irc_raw', { line: `NICK ${nick}` }).catch(() => {});
+    sendIrcRaw(`NICK ${nick}`).catch(() => {});
   } else {
     setOwnNick(nick);
     showNick();
@@ -63,6 +63,6 @@ export function changeNick(text, saveAsDefault = false) {
 export function toggleAway() {
   if (!state.connected) return;
   setAway(!state.isAway);
-  invoke('send_irc_raw', { line: state.isAway ? 'AWAY :Bin gleich zurück' : 'AWAY' }).catch(() => {});
+  sendIrcRaw(state.isAway ? 'AWAY :Bin gleich zurück' : 'AWAY').catch(() => {});
   serverLine(state.isAway ? '😴 Du bist jetzt als abwesend markiert.' : '✅ Du bist wieder anwesend.');
 }

@@ -1,6 +1,6 @@
 // The stream's decoders: when the system lacks them, the stream area says what
 // is missing and offers to install them through the desktop's package service.
-import { invoke, errorText } from '../../ground/core-bridge.js';
+import { getStreamDecoders, installStreamDecoders, errorText } from '../../ground/commands.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -14,7 +14,7 @@ export async function checkStreamDecoders() {
   if (!byId('streamDecoderHint')) return;
   let state;
   try {
-    state = await invoke('get_stream_decoders');
+    state = await getStreamDecoders();
   } catch (error) {
     console.warn('Stream-Decoder:', errorText(error));
     return;
@@ -25,7 +25,7 @@ export async function checkStreamDecoders() {
   button.addEventListener('click', async function installDecoders() {
     button.disabled = true;
     try {
-      const result = await invoke('install_stream_decoders');
+      const result = await installStreamDecoders();
       showHint(result?.text ?? '', Boolean(result?.missing?.length));
     } catch (error) {
       showHint(errorText(error), true);

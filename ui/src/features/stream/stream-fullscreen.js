@@ -1,7 +1,7 @@
 // The stream in full screen: the video box covers the window, the window fills
 // the screen, and after three seconds without mouse movement the controls and
 // the pointer hide so that only the picture remains.
-import { invoke } from '../../ground/core-bridge.js';
+import { setWindowFullscreen } from '../../ground/commands.js';
 import { onMediaVisibility } from '../layout/index.js';
 
 export const FULLSCREEN_IDLE_MS = 3000;
@@ -38,7 +38,7 @@ export function setStreamFullscreen(on) {
   idleTimer = null;
   box?.classList.remove('fs-idle');
   if (wanted) armIdleTimer();
-  invoke('set_window_fullscreen', { on: wanted }).catch((error) => console.warn('Vollbild fehlgeschlagen:', error));
+  setWindowFullscreen(wanted).catch((error) => console.warn('Vollbild fehlgeschlagen:', error));
 }
 
 export function attachStreamFullscreen() {

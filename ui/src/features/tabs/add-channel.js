@@ -1,7 +1,7 @@
 // The "+" button: asks for a channel, opens and shows its tab and joins it.
 import { state } from '../../model/state.js';
 import { joinLine } from '../../model/channel-model.js';
-import { invoke } from '../../ground/core-bridge.js';
+import { sendIrcRaw } from '../../ground/commands.js';
 import { switchChannel } from './switch-channel.js';
 
 export function joinChannelByPrompt(ask = (text) => window.prompt(text)) {
@@ -9,5 +9,5 @@ export function joinChannelByPrompt(ask = (text) => window.prompt(text)) {
   if (!answer) return;
   const name = answer.startsWith('#') ? answer : `#${answer}`;
   switchChannel(name, false);
-  if (state.connected) invoke('send_irc_raw', { line: joinLine(name) }).catch(() => {});
+  if (state.connected) sendIrcRaw(joinLine(name)).catch(() => {});
 }

@@ -3,14 +3,14 @@
 import { state, addChannelToState, isChannelName, removeTab } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { mainChannel } from '../../model/channel-model.js';
-import { invoke } from '../../ground/core-bridge.js';
+import { sendIrcRaw } from '../../ground/commands.js';
 import { switchChannel } from './switch-channel.js';
 import { updateChannelListUI } from './tab-bar.js';
 
 export function closeChannel(name) {
   if (name === SERVER_TAB || !state.channels.has(name)) return;
   if (isChannelName(name) && state.connected) {
-    invoke('send_irc_raw', { line: `PART ${name} :Fenster geschlossen` }).catch(() => {});
+    sendIrcRaw(`PART ${name} :Fenster geschlossen`).catch(() => {});
   }
   removeTab(name);
   if (state.currentChannel !== name) {

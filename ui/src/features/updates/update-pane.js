@@ -1,6 +1,12 @@
 // The "Über / Version" pane: version and system, the update channel with its
 // downgrade warning, checking and installing, and the silent check at start.
-import { invoke, listen, errorText } from '../../ground/core-bridge.js';
+import {
+  checkUpdate,
+  installUpdate as installUpdateVersion,
+  getAppVersion,
+  listen,
+  errorText,
+} from '../../ground/commands.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { setupSegmentedControls, syncSegmentedControls } from '../settings/index.js';
 import {
@@ -88,7 +94,7 @@ export async function checkForUpdates() {
   button.disabled = true;
   showUpdateStatus('Suche nach Updates ...', 'neutral', null);
   try {
-    showDescription(await invoke('check_update', { channel: updateChannel() }));
+    showDescription(await checkUpdate(updateChannel()));
   } catch (error) {
     showUpdateStatus(`Update-Prüfung fehlgeschlagen: ${errorText(error)}`, 'warning', null);
   } finally {
@@ -110,7 +116,7 @@ export async function installUpdate() {
     if (busy && Number.isFinite(percent)) text.textContent = `${loading} ${percent} %`;
   });
   try {
-    const message = await invoke('install_update', { channel: target.channel, version: target.latest });
+    const message = await installUpdateVersion(target.channel, target.latest);
     showUpdateStatus(typeof message === 'string' ? message : '', 'ok', null);
   } catch (error) {
     showUpdateStatus(`Update fehlgeschlagen: ${errorText(error)}`, 'warning', target);
@@ -144,7 +150,7 @@ export async function onUpdateChannelChange() {
   pendingChannel = chosen;
   let info = null;
   try {
-    info = await invoke('check_update', { channel: chosen });
+    info = await checkUpdate(chosen);
   } catch (error) {
     console.warn('Update-Kanal konnte nicht geprüft werden:', error);
   }
@@ -178,7 +184,7 @@ async function copyVersion() {
 
 async function showVersion() {
   try {
-    const info = await invoke('get_app_version');
+    const info = await getAppVersion();
     if (!info || typeof info.version !== 'string') return;
     versionInfo = info;
     byId('aboutVersion').textContent = info.version;
@@ -190,7 +196,7 @@ async function showVersion() {
 
 async function silentCheck(systemLine) {
   try {
-    const info = await invoke('check_update', { channel: updateChannel() });
+    const info = await checkUpdate(updateChannel());
     if (!info || !(info.compare > 0) || busy) return;
     showDescription(info);
     systemLine(availableLine(info));
