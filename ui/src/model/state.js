@@ -74,8 +74,9 @@ export function openTab(name) {
   return tab;
 }
 
-// Makes the tab the one on screen and reads its counters; returns the first line
-// that arrived while it was in the background (null when none did).
+// Makes the tab the one on screen and reads its counters; subscribers hear the
+// name and the first line that arrived while the tab was in the background (null
+// when none did), in that order.
 export function selectTab(name) {
   const tab = addChannelToState(name);
   state.currentChannel = name;
@@ -84,7 +85,7 @@ export function selectTab(name) {
   tab.unread = 0;
   tab.mentions = 0;
   tab.alerts = 0;
-  return firstUnread;
+  notify('tab-selected', name, firstUnread);
 }
 
 export function removeTab(name) {

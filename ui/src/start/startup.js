@@ -13,6 +13,7 @@ import {
   updateActivityRow,
   renderCurrentChannelMessages,
   refreshRowDecor,
+  setPendingUnreadMarker,
 } from '../features/chat/chat-view.js';
 import { installLinkClicks } from '../features/chat/link-clicks.js';
 import { sweepJoins } from '../model/recent-joins.js';
@@ -35,6 +36,7 @@ import { attachNickDialog } from '../features/nick/nick-dialog.js';
 import { attachProfileCard, openProfileCard } from '../features/profile/profile-card.js';
 import { attachInputLine } from '../features/input/input-line.js';
 import { showInputPlaceholder } from '../features/input/input-field.js';
+import { cancelReply } from '../features/input/reply.js';
 import { initStreamPlayer } from '../features/stream/stream-init.js';
 import { attachStreamFullscreen } from '../features/stream/stream-fullscreen.js';
 import { handleNickAlarm } from '../features/alarm/nick-alarm.js';
@@ -152,8 +154,21 @@ function restoreNick() {
   showNick();
 }
 
+// Another tab on screen: every view of the current tab shows it; the first line
+// that arrived in the background gets the "Neue Nachrichten" separator.
+function showSelectedTab(name, firstUnread) {
+  setPendingUnreadMarker(firstUnread);
+  cancelReply();
+  showChannelHeader();
+  showInputPlaceholder();
+  updateChannelListUI();
+  renderCurrentChannelMessages();
+  renderUserList();
+}
+
 export async function start() {
   installGuards(document, document.documentElement.getAttribute('data-platform') ?? '');
+  subscribe('tab-selected', showSelectedTab);
   let ready = true;
   try {
     await loadSettings();

@@ -1,2 +1,2 @@
-// The header's channel, status and own nick, shown anew after a change.
-export { showChannelHeader, showNick, showStatus } from './header-view.js';
+// The header's status and own nick, shown anew after a change.
+export { showNick, showStatus } from './header-view.js';

@@ -1,5 +1,5 @@
-// The input line as menus, tabs and the picker reach it: its field, focus,
-// placeholder, reply bar and the CTCP VERSION request.
+// The input line as menus and the picker reach it: its field, focus, the reply
+// bar and the CTCP VERSION request.
 export { requestCtcpVersion } from './commands.js';
-export { focusInputAtEnd, inputField, showInputPlaceholder } from './input-field.js';
-export { cancelReply, startReply } from './reply.js';
+export { focusInputAtEnd, inputField } from './input-field.js';
+export { startReply } from './reply.js';
