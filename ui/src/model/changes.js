@@ -12,10 +12,11 @@
 //   settings-saved (record)           the settings record was handed to the core
 const listeners = new Map();
 
-// Returns the function that ends the subscription.
+// Returns the function that ends the subscription. Each topic keeps a fresh array
+// on every change, so a listener that subscribes or leaves while a change is
+// announced does not disturb that announcement.
 export function subscribe(topic, listener) {
-  const list = listeners.get(topic) ?? [];
-  listeners.set(topic, [...list, listener]);
+  listeners.set(topic, [...(listeners.get(topic) ?? []), listener]);
   return function unsubscribe() {
     listeners.set(
       topic,
@@ -24,9 +25,10 @@ export function subscribe(topic, listener) {
   };
 }
 
-// Listeners run at once, in the order they subscribed; a fixed arity keeps this
-// cheap on the path every chat line takes.
+// Listeners run at once, in the order they subscribed; a fixed arity and an
+// indexed loop keep this cheap on the path every chat line takes.
 export function notify(topic, a, b, c) {
   const list = listeners.get(topic);
-  if (list) for (const listener of list) listener(a, b, c);
+  if (list === undefined) return;
+  for (let i = 0; i < list.length; i += 1) list[i](a, b, c);
 }
