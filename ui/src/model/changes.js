@@ -2,6 +2,7 @@
 // what they changed under a topic; views subscribe and redraw from the model.
 //   tab-opened (name)                 a tab was opened for a line or a user list
 //   tab-selected (name, firstUnread)  another tab is on screen, its counters read
+//   tab-cleared (name)                a tab's lines were emptied
 //   message-shown (name, msg, force)  a line was stored for the tab on screen
 //   activity-updated (msg)            a folded join/leave line changed its text
 //   counters (name)                   a background tab's counters moved

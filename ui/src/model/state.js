@@ -101,10 +101,10 @@ export function replaceTabs(channels, currentChannel = state.currentChannel) {
 // Empties a tab's lines (the "/clear" command).
 export function clearTabMessages(name) {
   const tab = state.channels.get(name);
-  if (!tab) return false;
+  if (!tab) return;
   tab.messages = [];
   tab.messageKeys = null;
-  return true;
+  notify('tab-cleared', name);
 }
 
 // A private tab lists its partner until the server tells otherwise.

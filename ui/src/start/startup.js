@@ -134,6 +134,12 @@ function wireControls() {
   subscribe('counters', scheduleChannelListUI);
   subscribe('join-seen', (tab, msg, nick) => handleNickAlarm(tab, nick, msg));
   subscribe('message-added', notifyForMessage);
+  subscribe('tab-cleared', function redrawClearedTab(name) {
+    if (name === state.currentChannel) renderCurrentChannelMessages();
+  });
+  subscribe('settings', function redrawForIgnoreList(patch) {
+    if ('ignoredNicks' in patch) renderCurrentChannelMessages();
+  });
   subscribe('emotes', (set) => announceCatalogue(set, { systemLine, notifyEvent }));
   attachPanels({ systemLine });
   installAudioPriming(window);

@@ -5,7 +5,6 @@ import { state, clearTabMessages } from '../../model/state.js';
 import { joinLine } from '../../model/channel-model.js';
 import { currentSettings } from '../../model/settings.js';
 import { addMessage } from '../../model/message-store.js';
-import { renderCurrentChannelMessages } from '../chat/index.js';
 import { switchChannel } from '../tabs/index.js';
 import { setIgnored } from '../users/index.js';
 import { stopAutoReconnect } from '../connection/index.js';
@@ -70,7 +69,7 @@ const commands = {
     else requestCtcpVersion(nick);
   },
   clear() {
-    if (clearTabMessages(state.currentChannel)) renderCurrentChannelMessages();
+    clearTabMessages(state.currentChannel);
   },
 };
 const aliases = { '/join': 'join', '/j': 'join', '/part': 'part', '/p': 'part' };

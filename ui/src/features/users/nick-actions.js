@@ -3,21 +3,20 @@
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { state, isOwnNick } from '../../model/state.js';
 import { addMessage } from '../../model/message-store.js';
-import { renderCurrentChannelMessages } from '../chat/index.js';
 import { inputField, focusInputAtEnd } from '../input/index.js';
 
+// Loading puts a list in place; an imported record without one ignores nobody.
 function ignoreList() {
-  const settings = currentSettings();
-  if (!Array.isArray(settings.ignoredNicks)) changeSettings({ ignoredNicks: [] });
-  return settings.ignoredNicks;
+  const list = currentSettings().ignoredNicks;
+  return Array.isArray(list) ? list : [];
 }
 
 export function isIgnored(nick) {
   return ignoreList().includes(String(nick).toLowerCase());
 }
 
-// Adding and taking off re-render the tab, so that the nick's stored lines
-// disappear or come back.
+// The chat view hears of the changed list and redraws the tab, so that the nick's
+// stored lines disappear or come back.
 export function setIgnored(nick, ignored) {
   const key = String(nick).toLowerCase();
   const list = ignoreList();
@@ -25,7 +24,6 @@ export function setIgnored(nick, ignored) {
   if (ignored === at >= 0) return false;
   changeSettings({ ignoredNicks: ignored ? [...list, key] : list.filter((_, i) => i !== at) });
   persistConfigToFileAndStorage();
-  renderCurrentChannelMessages();
   return true;
 }
 
