@@ -9,6 +9,8 @@ import {
   setCurrentSettings,
   persistConfigToFileAndStorage,
 } from '../src/model/settings.js';
+import { setIgnored, toggleIgnore } from '../src/model/ignore-list.js';
+import { isIgnoredNick } from '../src/model/message-store.js';
 
 const TOPICS = ['tab-opened', 'tab-selected', 'tab-cleared', 'settings', 'settings-saved'];
 let heard;
@@ -97,4 +99,23 @@ test('a save is announced before the core has answered', async () => {
   const saving = persistConfigToFileAndStorage();
   assert.deepEqual(heard, [['settings-saved', currentSettings(), undefined, undefined]]);
   await saving;
+});
+
+test('the ignore list: a nick is added and taken off once, in lower case; the own nick never', () => {
+  state.currentNick = 'Ich';
+  assert.equal(setIgnored('Anna', true), true);
+  assert.equal(setIgnored('ANNA', true), false);
+  assert.equal(isIgnoredNick('anna'), true);
+  toggleIgnore('Anna');
+  toggleIgnore('ich');
+  assert.equal(isIgnoredNick('Anna'), false);
+  assert.deepEqual(currentSettings().ignoredNicks, []);
+  assert.deepEqual(
+    heard.filter(([topic]) => topic === 'settings').map(([, patch]) => patch.ignoredNicks),
+    [['anna'], []],
+  );
+  assert.deepEqual(
+    state.channels.get(state.currentChannel).messages.map((m) => m.text),
+    ['🔊 Anna wird nicht mehr ignoriert.'],
+  );
 });

@@ -2,7 +2,8 @@
 import { state, isOwnNick, isChannelName } from '../../model/state.js';
 import { messageOfRow } from './chat-view.js';
 import { startReply } from '../input/index.js';
-import { isIgnored, toggleIgnore } from '../users/index.js';
+import { toggleIgnore } from '../../model/ignore-list.js';
+import { isIgnoredNick } from '../../model/message-store.js';
 
 export const HIDE_DELAY_MS = 140;
 const COPIED_MS = 700;
@@ -40,7 +41,7 @@ function showFor(target) {
   bar.querySelector('[data-act="reply"]').hidden = own || !isChannelName(state.currentChannel);
   const ignore = bar.querySelector('[data-act="ignore"]');
   ignore.hidden = own;
-  ignore.title = isIgnored(msg.nick) ? 'Ignorierung aufheben' : 'Nutzer ignorieren';
+  ignore.title = isIgnoredNick(msg.nick) ? 'Ignorierung aufheben' : 'Nutzer ignorieren';
   ignore.setAttribute('aria-label', ignore.title);
   bar.hidden = false;
   const area = view.getBoundingClientRect();

@@ -6,7 +6,7 @@ import { joinLine } from '../../model/channel-model.js';
 import { currentSettings } from '../../model/settings.js';
 import { addMessage } from '../../model/message-store.js';
 import { switchChannel } from '../tabs/index.js';
-import { setIgnored } from '../users/index.js';
+import { setIgnored } from '../../model/ignore-list.js';
 import { stopAutoReconnect } from '../connection/index.js';
 import { parseSlashCommand, isQuitCommand, isCtcpTarget, CTCP_USAGE } from './slash-command.js';
 import { clockTime } from '../../ground/text/day-time.js';

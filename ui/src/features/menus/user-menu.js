@@ -2,10 +2,11 @@
 // greeting, copying, addressing, nick alarm and ignoring.
 import { state } from '../../model/state.js';
 import { sendIrcRaw } from '../../ground/commands.js';
-import { addMessage } from '../../model/message-store.js';
+import { addMessage, isIgnoredNick } from '../../model/message-store.js';
 import { requestCtcpVersion, focusInputAtEnd } from '../input/index.js';
 import { switchChannel } from '../tabs/index.js';
-import { isIgnored, toggleIgnore, addressNick, isAlarmNick, toggleAlarmNick } from '../users/index.js';
+import { addressNick, isAlarmNick, toggleAlarmNick } from '../users/index.js';
+import { toggleIgnore } from '../../model/ignore-list.js';
 import { menuPosition } from './menu-position.js';
 import { handleMenuKey, menuItems } from './menu-keys.js';
 
@@ -64,7 +65,7 @@ export function openUserContextMenu(event, user, row = null) {
   subject = { user, text: row?.text ? row.text : null };
   byId('ctxAlarmLabel').textContent = isAlarmNick(user.nick) ? 'Aus Nick-Alarm entfernen' : 'Zum Nick-Alarm hinzufügen';
   byId('ctxCopyMsg').hidden = !subject.text;
-  byId('ctxIgnoreLabel').textContent = isIgnored(user.nick) ? 'Ignorierung aufheben' : 'Ignorieren';
+  byId('ctxIgnoreLabel').textContent = isIgnoredNick(user.nick) ? 'Ignorierung aufheben' : 'Ignorieren';
   menu.querySelector('[data-action="profile"]').hidden = !openers.openProfileCard;
   menu.querySelector('[data-action="grussbox"]').hidden = !openers.openGreetingBox;
   const prefix = byId('ctxUserPrefix');

@@ -3,7 +3,9 @@
 import { state, isOwnNick } from '../../model/state.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { ownNickColor, getNickColor } from '../../model/nick-color.js';
-import { renderUserList, isIgnored, toggleIgnore, addressNick } from '../users/index.js';
+import { renderUserList, addressNick } from '../users/index.js';
+import { toggleIgnore } from '../../model/ignore-list.js';
+import { isIgnoredNick } from '../../model/message-store.js';
 import { closeUserContextMenu, openQuery } from '../menus/index.js';
 import { SWATCH_COLORS, setNickColor } from './nick-colors.js';
 
@@ -112,7 +114,7 @@ export function openProfileCard(nick, position) {
   byId('pfNote').value = (notes && typeof notes === 'object' && notes[nick.toLowerCase()]) || '';
   const own = isOwnNick(nick);
   const ignore = byId('pfIgnore');
-  ignore.textContent = isIgnored(nick) ? '🔊 Ignorierung aufheben' : '🔇 Ignorieren';
+  ignore.textContent = isIgnoredNick(nick) ? '🔊 Ignorierung aufheben' : '🔇 Ignorieren';
   ignore.disabled = own;
   byId('pfQuery').disabled = own;
   const host = typeof user.host === 'string' ? user.host : '';

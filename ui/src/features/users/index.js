@@ -1,5 +1,4 @@
-// The user list's redraw and what is done with a nick: ignoring, addressing, the
-// nick alarm watch.
+// The user list's redraw, addressing a nick and the nick alarm watch.
 export { isAlarmNick, toggleAlarmNick } from './alarm-watch.js';
-export { addressNick, isIgnored, setIgnored, toggleIgnore } from './nick-actions.js';
+export { addressNick } from './nick-actions.js';
 export { renderUserList } from './user-list-view.js';
