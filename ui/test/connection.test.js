@@ -10,7 +10,7 @@ import {
   startConnectAttempt,
   connectionEstablished,
   stopAutoReconnect,
-} from '../src/features/connection/reconnect.js';
+} from '../src/model/reconnect.js';
 import { fakeTimers } from '../testing/fake-timers.js';
 
 const nicks = [

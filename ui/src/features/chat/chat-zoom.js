@@ -2,8 +2,7 @@
 // in the input bar.
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { FOLLOW_THRESHOLD_PX, scrollToBottom } from './chat-view.js';
-import { updatePreview } from '../settings/index.js';
-import { applyChatStyle, chatFontSize } from '../layout/index.js';
+import { applyChatStyle, chatFontSize } from './chat-style.js';
 
 export const MIN_FONT = 11;
 export const MAX_FONT = 30;
@@ -35,9 +34,6 @@ function applySize(size) {
     fillQuickSizes(size);
     quick.value = String(size);
   }
-  const slider = byId('optFontSize');
-  if (slider) slider.value = String(size);
-  updatePreview();
 }
 
 function fillQuickSizes(stored) {

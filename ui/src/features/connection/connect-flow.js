@@ -12,12 +12,12 @@ import { saveDirectSettings, showOwnNick, openSettings, hideSettings } from '../
 import { sanitizeIrcNick } from '../../model/nick.js';
 import { connectionTarget, channelsToJoin, buildIrcConfig } from '../../model/target.js';
 import {
-  reconnect,
+  armReconnectAtStart,
   startConnectAttempt,
   connectionEstablished,
   scheduleReconnect,
   stopAutoReconnect,
-} from './reconnect.js';
+} from '../../model/reconnect.js';
 
 export const WELCOME_HINT = 'Willkommen! Gib deinen Namen ein und klicke auf "Jetzt Verbinden".';
 
@@ -94,8 +94,7 @@ export function connectAtStart() {
     return;
   }
   if (settings.directAutoConnect !== true) return;
-  reconnect.active = true;
-  reconnect.inFlight = true;
+  armReconnectAtStart();
   connectDirect();
 }
 

@@ -7,7 +7,7 @@ import { currentSettings } from '../../model/settings.js';
 import { addMessage } from '../../model/message-store.js';
 import { switchChannel } from '../tabs/index.js';
 import { setIgnored } from '../../model/ignore-list.js';
-import { stopAutoReconnect } from '../connection/index.js';
+import { stopAutoReconnect } from '../../model/reconnect.js';
 import { parseSlashCommand, isQuitCommand, isCtcpTarget, CTCP_USAGE } from './slash-command.js';
 import { clockTime } from '../../ground/text/day-time.js';
 

@@ -1,5 +1,4 @@
-// Applying the chat style, media area, user list fold and interface scale.
-export { applyChatLayout, applyChatStyle, chatFontSize } from './chat-style.js';
+// Applying the media area, user list fold and interface scale.
 export {
   applyLayoutSettings,
   applyMediaPosition,

@@ -2,7 +2,7 @@
 import { currentSettings, setPreviewSettings } from '../../model/settings.js';
 import { state } from '../../model/state.js';
 import { messageRowHtml, parseRows } from '../chat/index.js';
-import { applyChatStyle, applyChatLayout } from '../layout/index.js';
+import { applyChatStyle, applyChatLayout } from '../chat/index.js';
 import { readDisplayDraft } from './display-controls.js';
 import { syncSegmentedControls } from './segmented.js';
 

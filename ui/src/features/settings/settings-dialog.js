@@ -12,11 +12,9 @@ import { subscribe } from '../../model/changes.js';
 import { THEMES, ACCENTS, CUSTOM_ACCENT, PRESETS } from '../../ground/color/schemes.js';
 import { autoSecondAccent, applyTheme, readThemeDraft } from '../looks/index.js';
 import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../alarm/index.js';
-import { renderCurrentChannelMessages } from '../chat/index.js';
+import { renderCurrentChannelMessages, applyChatStyle, applyChatLayout } from '../chat/index.js';
 import { renderUserList } from '../users/index.js';
 import {
-  applyChatStyle,
-  applyChatLayout,
   applyUiScale,
   applyUserListCollapsed,
   applyLayoutSettings,
@@ -286,6 +284,12 @@ export function setupSettingsDialog({ connect }) {
   byId('optConnection').options[0].textContent = `Direkt (${RADIO_IRC.host})`;
   // Own nick colours are set in the profile card; the count follows each save.
   subscribe('settings-saved', showNickColorCount);
+  // The chat's zoom (wheel, keys, quick list) moves the dialog's size slider.
+  subscribe('settings', function followChatZoom(patch) {
+    if (!('fontSize' in patch)) return;
+    byId('optFontSize').value = String(patch.fontSize);
+    updatePreview();
+  });
   fillLookLists();
   setupSegmentedControls();
   wireAccentControls();

@@ -47,6 +47,13 @@ export function startConnectAttempt() {
   cancelPendingRetry();
 }
 
+// The automatic connect at start counts as an automatic attempt: armed at once,
+// so that its failure is retried too.
+export function armReconnectAtStart() {
+  reconnect.active = true;
+  reconnect.inFlight = true;
+}
+
 // A successful login arms reconnecting and restarts the count.
 export function connectionEstablished() {
   reconnect.attempts = 0;

@@ -1,2 +1,0 @@
-// Ending automatic reconnecting (the /quit command).
-export { stopAutoReconnect } from './reconnect.js';
