@@ -35,7 +35,7 @@ export const STYLE_SHEETS = Object.freeze({
   'settings.css': [
     'features/settings/settings-dialog.css',
     'features/settings/preview.css',
-    'features/settings/segmented.css',
+    'features/segmented/segmented.css',
     'features/layout/media-off.css',
   ],
   // The greeting box, the about and update pane and the emote picker.

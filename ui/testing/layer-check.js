@@ -3,8 +3,9 @@
 // A module imports only from its own layer or lower ones; only the ground itself
 // touches the core interface, the others call the ground's command functions; a feature reaches
 // another feature only through that feature's entry module (index.js); and
-// only the model writes the model's state, directly or through a name bound to
-// it (`const tab = state.channels.get(name); tab.unread = 0` is a write too).
+// features never import each other in a loop; and only the model writes the
+// model's state, directly or through a name bound to it (`const tab =
+// state.channels.get(name); tab.unread = 0` is a write too).
 import { readdir, readFile } from 'node:fs/promises';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -178,10 +179,25 @@ function modelWrites(ast, modelNames) {
   return writes;
 }
 
+// The loops of a graph (Map of node to Set of nodes), each once, as the path
+// from its smallest node round to it again.
+function loopsOf(graph) {
+  const loops = new Set();
+  const walk = (start, node, path) => {
+    for (const next of graph.get(node) ?? []) {
+      if (next === start) loops.add([...path, start].join(' -> '));
+      else if (next > start && !path.includes(next)) walk(start, next, [...path, next]);
+    }
+  };
+  for (const start of [...graph.keys()].sort()) walk(start, start, [start]);
+  return [...loops];
+}
+
 // Every fault of the tree below srcDir, as "path:line: what" lines.
 export async function checkLayers(srcDir) {
   const root = resolve(srcDir);
   const faults = [];
+  const featureImports = new Map();
   for (const file of await modulesUnder(root)) {
     const here = placeOf(root, file);
     if (here.layer < 0) {
@@ -206,6 +222,10 @@ export async function checkLayers(srcDir) {
           `${here.path}:${line}: reaches into feature ${there.feature} (${there.path}); import its ${FEATURE_ENTRY}`,
         );
       }
+      if (here.feature && there.feature && here.feature !== there.feature) {
+        if (!featureImports.has(here.feature)) featureImports.set(here.feature, new Set());
+        featureImports.get(here.feature).add(there.feature);
+      }
     }
     if (here.layer !== LAYERS.indexOf('model')) {
       visit(ast, (node) => {
@@ -218,6 +238,7 @@ export async function checkLayers(srcDir) {
         faults.push(`${here.path}:${line}: changes model state outside the model`);
     }
   }
+  for (const loop of loopsOf(featureImports)) faults.push(`features ${loop}: import each other in a loop`);
   return faults;
 }
 

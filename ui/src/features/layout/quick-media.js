@@ -2,7 +2,7 @@
 // setting, mirrors it in the dialog, applies it and saves at once.
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { switchOn } from '../../model/choices.js';
-import { syncSegmentedControls } from '../settings/index.js';
+import { syncSegmentedControls } from '../segmented/index.js';
 import { applyMediaVisibility, applyMediaPosition } from './media-layout.js';
 
 const byId = (id) => document.getElementById(id);

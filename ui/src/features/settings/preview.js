@@ -4,7 +4,7 @@ import { state } from '../../model/state.js';
 import { messageRowHtml, parseRows } from '../chat/index.js';
 import { applyChatStyle, applyChatLayout } from '../chat/index.js';
 import { readDisplayDraft } from './display-controls.js';
-import { syncSegmentedControls } from './segmented.js';
+import { syncSegmentedControls } from '../segmented/index.js';
 
 const byId = (id) => document.getElementById(id);
 

@@ -23,7 +23,7 @@ import {
   applyOrientation,
 } from '../layout/index.js';
 import { fillDisplayControls, readDisplayDraft, clampUserListFontSize } from './display-controls.js';
-import { setupSegmentedControls, syncSegmentedControls } from './segmented.js';
+import { setupSegmentedControls, syncSegmentedControls } from '../segmented/index.js';
 import { updatePreview } from './preview.js';
 import {
   fillConnectionForm,

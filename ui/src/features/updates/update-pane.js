@@ -8,7 +8,7 @@ import {
   errorText,
 } from '../../ground/commands.js';
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
-import { setupSegmentedControls, syncSegmentedControls } from '../settings/index.js';
+import { setupSegmentedControls, syncSegmentedControls } from '../segmented/index.js';
 import {
   updateChannelOf,
   describeUpdate,
