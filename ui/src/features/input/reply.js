@@ -5,7 +5,7 @@ import { stripIrcCodes } from '../../ground/text/irc-format.js';
 import { replyQuote } from './slash-command.js';
 import { focusInputAtEnd } from './input-field.js';
 
-export const reply = { nick: '', chan: '' };
+const reply = { nick: '', chan: '' };
 
 const byId = (id) => document.getElementById(id);
 
@@ -34,4 +34,9 @@ export function cancelReply() {
 
 export function isReplying() {
   return reply.nick !== '';
+}
+
+// The addressee of the reply being written ('' when none is).
+export function replyNick() {
+  return reply.nick;
 }

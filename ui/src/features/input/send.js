@@ -8,7 +8,7 @@ import { addMessage } from '../../model/message-store.js';
 import { replaceEmojiCodes } from '../../model/emotes.js';
 import { convertsTyping } from './emoji-typing.js';
 import { inputField } from './input-field.js';
-import { reply, cancelReply } from './reply.js';
+import { replyNick, cancelReply } from './reply.js';
 import { handleSlashCommand } from './commands.js';
 import { clockTime } from '../../ground/text/day-time.js';
 
@@ -24,7 +24,7 @@ export async function sendMessage(steps) {
   if (!text) return;
   if (currentSettings().emojiInInput !== false && convertsTyping(text)) text = replaceEmojiCodes(text);
   steps.addToHistory(text);
-  if (reply.nick && !text.startsWith('/')) text = `${reply.nick}: ${text}`;
+  if (replyNick() && !text.startsWith('/')) text = `${replyNick()}: ${text}`;
   cancelReply();
   field.value = '';
   steps.closeCompletion();
