@@ -118,7 +118,7 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
         : '';
       attrs += ` data-initials="${attr(initials(msg.nick))}" style="--nick-color:${attr(color)}"`;
       if (sameNick(msg.nick, ownNick)) classes.push('own-msg');
-      // The nick takes the row's --nick-color (see style.css), which spares a
+      // The nick takes the row's --nick-color (see chat-view.css), which spares a
       // second style attribute per row.
       inner += `<span class="msg-nick" data-nick="${nick}" title="${nick}">${mark}${nick}</span>`;
     }
