@@ -2,6 +2,7 @@
 //   node build.mjs --settings page-settings.json --out DIR
 import { build } from 'esbuild';
 import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { realpathSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -101,5 +102,8 @@ async function bundlePage() {
   await writeFile(join(out, 'emotes.json'), `${JSON.stringify(catalogue, null, 2)}\n`);
 }
 
-// Imported (by the tests, for the list of style sheets) it builds nothing.
-if (resolve(process.argv[1] ?? '') === fileURLToPath(import.meta.url)) await bundlePage();
+// Imported (by the tests, for the list of style sheets) it builds nothing. The
+// script's path is compared as the file system resolves it, as Node does for
+// the module's own address, so a link in the path still builds.
+const script = process.argv[1] ? realpathSync(resolve(process.argv[1])) : '';
+if (script === fileURLToPath(import.meta.url)) await bundlePage();

@@ -7,6 +7,7 @@
 // model's state, directly or through a name bound to it (`const tab =
 // state.channels.get(name); tab.unread = 0` is a write too).
 import { readdir, readFile } from 'node:fs/promises';
+import { realpathSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parse } from 'acorn';
@@ -243,7 +244,7 @@ export async function checkLayers(srcDir) {
 }
 
 // Run by hand: node testing/layer-check.js [source folder]
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+if (process.argv[1] && realpathSync(resolve(process.argv[1])) === fileURLToPath(import.meta.url)) {
   const faults = await checkLayers(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '../src'));
   for (const fault of faults) console.log(fault);
   process.exitCode = faults.length ? 1 : 0;
