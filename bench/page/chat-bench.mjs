@@ -15,11 +15,11 @@ import {
   emit,
 } from "../../ui/testing/page-harness.js";
 import { DEMO_LINES, demoUsers } from "../../ui/testing/demo-scenario.js";
-import { formatIrcText } from "../../ui/src/format/irc-format.js";
-import { compileEmoteSet } from "../../ui/src/format/emote-set.js";
-import { knownNames } from "../../ui/src/format/mentions.js";
-import { getNickColor } from "../../ui/src/format/nick-color.js";
-import { findMentions } from "../../ui/src/format/mention-match.js";
+import { formatIrcText } from "../../ui/src/ground/text/irc-format.js";
+import { compileEmoteSet } from "../../ui/src/ground/text/emote-set.js";
+import { knownNames } from "../../ui/src/ground/text/mentions.js";
+import { getNickColor } from "../../ui/src/model/nick-color.js";
+import { findMentions } from "../../ui/src/ground/text/mention-match.js";
 import { createPreviousFormatter } from "./previous-formatter.mjs";
 
 const rounds = Number(process.argv[2] ?? 7);

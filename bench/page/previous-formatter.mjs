@@ -3,10 +3,10 @@
 // mentions), each relying on the shape of the previous pass's output. Kept only
 // as the benchmark's baseline; the catalogue, names and colours come in as
 // arguments where the original read module state.
-import { escapeHtml, escapeRegex } from '../../ui/src/format/escape.js';
-import { IRC_COLORS, stripIrcCodes } from '../../ui/src/format/style-runs.js';
-import { findMentions, mayHoldMention } from '../../ui/src/format/mention-match.js';
-import { emojiFromFileName } from '../../ui/src/format/emote-set.js';
+import { escapeHtml, escapeRegex } from '../../ui/src/ground/text/escape.js';
+import { IRC_COLORS, stripIrcCodes } from '../../ui/src/ground/text/style-runs.js';
+import { findMentions, mayHoldMention } from '../../ui/src/ground/text/mention-match.js';
+import { emojiFromFileName } from '../../ui/src/ground/text/emote-set.js';
 
 const TOGGLES = { '\x02': 'bold', '\x1d': 'italic', '\x1f': 'underline', '\x1e': 'strike' };
 const ANY_CODE = /[\x02\x03\x0f\x16\x1d\x1e\x1f]/;

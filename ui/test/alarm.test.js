@@ -1,11 +1,11 @@
 // The nick alarm's watch list, its key, the built-in tone and who may alarm.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { alarmNickKey, isWatchedNick, parseAlarmNicks } from '../src/alarm/alarm-nicks.js';
-import { alarmToneSamples } from '../src/alarm/alarm-tone.js';
-import { handleNickAlarm } from '../src/alarm/nick-alarm.js';
-import { freshDefaults, setCurrentSettings } from '../src/settings.js';
-import { state, resetState } from '../src/state/state.js';
+import { alarmNickKey, isWatchedNick, parseAlarmNicks } from '../src/model/alarm-nicks.js';
+import { alarmToneSamples } from '../src/features/alarm/alarm-tone.js';
+import { handleNickAlarm } from '../src/features/alarm/nick-alarm.js';
+import { freshDefaults, setCurrentSettings } from '../src/model/settings.js';
+import { state, resetState } from '../src/model/state.js';
 
 const parseCases = [
   {

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mainChannel, roomKeys, joinLine, parseChannelList } from '../src/state/channel-model.js';
-import { createConnectionFilter } from '../src/bridge/connection-filter.js';
+import { mainChannel, roomKeys, joinLine, parseChannelList } from '../src/model/channel-model.js';
+import { createConnectionFilter } from '../src/ground/connection-filter.js';
 
 const main = [
   { directChannel: 'musik', want: '#musik' },

@@ -1,9 +1,9 @@
 // Search, zoom and hover preview rules of the chat.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rowSearchText, searchCounterText } from '../src/chat/chat-search.js';
-import { zoomedSize, quickSizes, currentFontSize } from '../src/chat/chat-zoom.js';
-import { linkPreview, previewPosition } from '../src/chat/hover-preview.js';
+import { rowSearchText, searchCounterText } from '../src/features/chat/chat-search.js';
+import { zoomedSize, quickSizes, currentFontSize } from '../src/features/chat/chat-zoom.js';
+import { linkPreview, previewPosition } from '../src/features/chat/hover-preview.js';
 
 test('search texts and counters', () => {
   assert.equal(rowSearchText('Anna', 'Hallo WELT'), 'anna hallo welt');

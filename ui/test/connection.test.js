@@ -1,8 +1,8 @@
 // The connection target, the nick rule and automatic reconnecting.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sanitizeIrcNick } from '../src/connection/nick.js';
-import { connectionTarget, channelsToJoin, buildIrcConfig } from '../src/connection/target.js';
+import { sanitizeIrcNick } from '../src/model/nick.js';
+import { connectionTarget, channelsToJoin, buildIrcConfig } from '../src/model/target.js';
 import {
   reconnect,
   setReconnectTimers,
@@ -10,7 +10,7 @@ import {
   startConnectAttempt,
   connectionEstablished,
   stopAutoReconnect,
-} from '../src/connection/reconnect.js';
+} from '../src/model/reconnect.js';
 import { fakeTimers } from '../testing/fake-timers.js';
 
 const nicks = [

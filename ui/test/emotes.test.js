@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { state, resetState } from '../src/state/state.js';
+import { state, resetState } from '../src/model/state.js';
 import {
   applyCatalogue,
   emojiByCode,
@@ -9,8 +9,9 @@ import {
   codeByEmoji,
   emojiFromFileName,
   replaceEmojiCodes,
-} from '../src/format/emotes.js';
-import { changeAnnouncement, loadEmotes, setEmoteHooks } from '../src/format/emote-loader.js';
+} from '../src/model/emotes.js';
+import { changeAnnouncement, announceCatalogue, loadEmotes } from '../src/features/emotes/emote-loader.js';
+import { subscribe } from '../src/model/changes.js';
 
 const builtIn = JSON.parse(await readFile(new URL('../emotes.json', import.meta.url), 'utf8'));
 
@@ -91,7 +92,9 @@ test('change announcement', () => {
 test('loadEmotes falls back to the page file and announces nothing without changes', async () => {
   resetState();
   const announced = [];
-  setEmoteHooks({ announce: (t) => announced.push(t) });
+  const unsubscribe = subscribe('emotes', (set) =>
+    announceCatalogue(set, { systemLine: (t) => announced.push(t), notifyEvent: (...n) => announced.push(n) }),
+  );
   const requested = [];
   await loadEmotes(async (url) => {
     requested.push(url);
@@ -100,6 +103,19 @@ test('loadEmotes falls back to the page file and announces nothing without chang
   assert.deepEqual(requested, ['emotes.json']);
   assert.equal(state.emotes.sortedKeys.length, 131);
   assert.deepEqual(announced, []);
+  unsubscribe();
+});
+
+test('a catalogue with changes is announced as a chat line and a notification', () => {
+  const said = [];
+  announceCatalogue(
+    { added: ['a'], removed: ['b'] },
+    { systemLine: (t) => said.push(t), notifyEvent: (...n) => said.push(n) },
+  );
+  assert.deepEqual(said, [
+    'ℹ Emoticons wurden aktualisiert (neu: a; entfernt: b)',
+    ['VelmoChat – Emoticons', 'Emoticons wurden aktualisiert (neu: a; entfernt: b)'],
+  ]);
 });
 
 test('loadEmotes survives a failing fallback', async () => {

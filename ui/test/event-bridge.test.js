@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setupEventBridge } from '../src/bridge/event-bridge.js';
+import { setupEventBridge } from '../src/ground/event-bridge.js';
 
 // The injected interface as the program builds it: one listener per event name.
 function installCore() {

@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formatIrcText, stripIrcCodes } from '../src/format/irc-format.js';
-import { escapeHtml, escapeRegex } from '../src/format/escape.js';
-import { applyCatalogue, currentEmoteSet } from '../src/format/emotes.js';
-import { resetState } from '../src/state/state.js';
+import { formatIrcText, stripIrcCodes } from '../src/ground/text/irc-format.js';
+import { escapeHtml, escapeRegex } from '../src/ground/text/escape.js';
+import { applyCatalogue, currentEmoteSet } from '../src/model/emotes.js';
+import { resetState } from '../src/model/state.js';
 
 const BASE = 'emote://localhost/';
 resetState();
@@ -193,7 +193,7 @@ test('escapeHtml and escapeRegex', () => {
 });
 
 test('mention marks in formatted text: not inside links, the leading form only at the start', async () => {
-  const { knownNames } = await import('../src/format/mentions.js');
+  const { knownNames } = await import('../src/ground/text/mentions.js');
   const names = knownNames([{ nick: 'Anna' }, { nick: 'a|b' }], 'Ich');
   const context = { names, ownNick: 'Ich', nickColor: () => 'red' };
   const mark = (text) => formatIrcText(text, plain, context).replace(/ style="[^"]*"/g, '');

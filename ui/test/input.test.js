@@ -2,11 +2,16 @@
 // while typing and command parsing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { valueOf, piecesOf, locate, oneLine } from '../src/input/field-text.js';
-import { createHistory } from '../src/input/history.js';
-import { startCompletion, appliedCompletion, restoredCompletion, movedCompletion } from '../src/input/completion.js';
-import { convertBeforeCaret, convertWholeLine } from '../src/input/emoji-typing.js';
-import { parseSlashCommand, isQuitCommand, isCtcpTarget, replyQuote } from '../src/input/slash-command.js';
+import { valueOf, piecesOf, locate, oneLine } from '../src/features/input/field-text.js';
+import { createHistory } from '../src/features/input/history.js';
+import {
+  startCompletion,
+  appliedCompletion,
+  restoredCompletion,
+  movedCompletion,
+} from '../src/features/input/completion.js';
+import { convertBeforeCaret, convertWholeLine } from '../src/features/input/emoji-typing.js';
+import { parseSlashCommand, isQuitCommand, isCtcpTarget, replyQuote } from '../src/features/input/slash-command.js';
 
 const animated = (code) => code === 'tanz' || code === ':party:';
 

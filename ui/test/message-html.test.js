@@ -5,14 +5,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { formatIrcText } from '../src/format/irc-format.js';
-import { knownNames } from '../src/format/mentions.js';
-import { applyCatalogue, currentEmoteSet } from '../src/format/emotes.js';
-import { compileEmoteSet } from '../src/format/emote-set.js';
-import { getNickColor } from '../src/format/nick-color.js';
-import { state, resetState } from '../src/state/state.js';
-import { freshDefaults, setCurrentSettings } from '../src/settings.js';
-import { messageRowHtml } from '../src/chat/message-element.js';
+import { formatIrcText } from '../src/ground/text/irc-format.js';
+import { knownNames } from '../src/ground/text/mentions.js';
+import { applyCatalogue, currentEmoteSet } from '../src/model/emotes.js';
+import { compileEmoteSet } from '../src/ground/text/emote-set.js';
+import { getNickColor } from '../src/model/nick-color.js';
+import { state, resetState } from '../src/model/state.js';
+import { freshDefaults, setCurrentSettings } from '../src/model/settings.js';
+import { messageRowHtml } from '../src/features/chat/message-element.js';
 
 const builtIn = JSON.parse(await readFile(new URL('../emotes.json', import.meta.url), 'utf8'));
 const BASE = 'emote://localhost/';

@@ -1,16 +1,19 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { state, resetState } from '../src/state/state.js';
-import { freshDefaults, setCurrentSettings, currentSettings } from '../src/settings.js';
-import { addMessage, setStoreHooks, lastSpoke, isMentionOf } from '../src/chat/message-store.js';
-import { sweepJoins, joinAgeText } from '../src/chat/recent-joins.js';
+import { state, resetState } from '../src/model/state.js';
+import { freshDefaults, setCurrentSettings, currentSettings } from '../src/model/settings.js';
+import { addMessage, setStoreClock, lastSpoke, isMentionOf } from '../src/model/message-store.js';
+import { subscribe } from '../src/model/changes.js';
+import { sweepJoins, joinAgeText } from '../src/model/recent-joins.js';
 
 let now;
 let rendered;
 let counted;
 let notified;
+let subscriptions = [];
 
 beforeEach(() => {
+  for (const unsubscribe of subscriptions) unsubscribe();
   resetState();
   setCurrentSettings(freshDefaults());
   state.currentNick = 'Ich';
@@ -18,16 +21,14 @@ beforeEach(() => {
   rendered = [];
   counted = 0;
   notified = [];
-  setStoreHooks({
-    now: () => now,
-    render: (tab, msg, force) => rendered.push({ tab, text: msg.text, force }),
-    countersChanged: () => {
+  setStoreClock(() => now);
+  subscriptions = [
+    subscribe('message-shown', (tab, msg, force) => rendered.push({ tab, text: msg.text, force })),
+    subscribe('counters', () => {
       counted += 1;
-    },
-    notify: (tab, msg) => notified.push({ tab, text: msg.text }),
-    activityUpdated: () => {},
-    nickAlarm: () => {},
-  });
+    }),
+    subscribe('message-added', (tab, msg) => notified.push({ tab, text: msg.text })),
+  ];
 });
 
 const tab = (name) => state.channels.get(name);
@@ -165,11 +166,11 @@ test('counters in a background tab; none in the server tab', () => {
 });
 
 test('a nick-alarm join counts as an alert', () => {
-  setStoreHooks({
-    nickAlarm: (name, msg) => {
+  subscriptions.push(
+    subscribe('join-seen', (name, msg) => {
       msg.nickAlarm = true;
-    },
-  });
+    }),
+  );
   addMessage('#musik', join('Freund'));
   assert.equal(tab('#musik').alerts, 1);
   assert.equal(tab('#musik').unread, 0);

@@ -6,8 +6,8 @@ import {
   clearNickColorCache,
   nickColorCacheSize,
   NICK_COLOR_CACHE_LIMIT,
-} from '../src/format/nick-color.js';
-import { freshDefaults, setCurrentSettings } from '../src/settings.js';
+} from '../src/model/nick-color.js';
+import { freshDefaults, setCurrentSettings } from '../src/model/settings.js';
 
 function useTheme(theme) {
   globalThis.document = { documentElement: { getAttribute: (name) => (name === 'data-theme' ? theme : null) } };

@@ -1,9 +1,9 @@
 // The own nick's rules and the profile card's placement and colours.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { nickForChange, withRecentNick, quickNicks } from '../src/nick/own-nick.js';
-import { withNickColor } from '../src/profile/nick-colors.js';
-import { cardPosition } from '../src/profile/profile-card.js';
+import { nickForChange, withRecentNick, quickNicks } from '../src/features/nick/own-nick.js';
+import { withNickColor } from '../src/features/profile/nick-colors.js';
+import { cardPosition } from '../src/features/profile/profile-card.js';
 
 test('a new own nick: the nick rule, no leading digit or "-", at most 30 characters', () => {
   for (const [typed, want] of [

@@ -3,11 +3,11 @@
 // of scheme, accent, tint and strength that each text reads on its surfaces.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildPalette } from '../src/theme/palette.js';
-import { mixHex, ensureContrast } from '../src/theme/color.js';
-import { resolveAccent, autoSecondAccent } from '../src/theme/accent.js';
-import { applyWindowColors, forgetWindowColors } from '../src/theme/window-colors.js';
-import { THEMES, ACCENTS, TINT_STEPS, ACCENT_STRENGTHS } from '../src/theme/schemes.js';
+import { buildPalette } from '../src/features/looks/palette.js';
+import { mixHex, ensureContrast } from '../src/ground/color/color.js';
+import { resolveAccent, autoSecondAccent } from '../src/features/looks/accent.js';
+import { applyWindowColors, forgetWindowColors } from '../src/features/looks/window-colors.js';
+import { THEMES, ACCENTS, TINT_STEPS, ACCENT_STRENGTHS } from '../src/ground/color/schemes.js';
 
 // Contrast computed here on its own, so the check does not lean on the code it checks.
 function ratio(a, b) {

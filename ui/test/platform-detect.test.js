@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ANDROID_VIEWPORT, applyPlatform, detectPlatform } from '../src/platform-detect.js';
+import { ANDROID_VIEWPORT, applyPlatform, detectPlatform } from '../src/ground/platform-detect.js';
 
 const cases = [
   {

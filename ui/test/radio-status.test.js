@@ -11,8 +11,8 @@ import {
   formatRadioListeners,
   greetingCountText,
   NEW_TRACK_TEXT,
-} from '../src/radio/radio-status.js';
-import { createRadioPoller } from '../src/radio/radio-poller.js';
+} from '../src/features/radio/radio-status.js';
+import { createRadioPoller } from '../src/features/radio/radio-poller.js';
 import { fakeTimers } from '../testing/fake-timers.js';
 
 const flat = (segments) => segments.map((s) => s.map((r) => r.value ?? r.label).join('')).join(' · ');

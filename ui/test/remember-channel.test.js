@@ -1,14 +1,14 @@
 // The channel remembered for the next start, and the 15-second wait for its JOIN.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { currentSettings } from '../src/settings.js';
+import { currentSettings } from '../src/model/settings.js';
 import {
   restoreChannelName,
   rememberChannel,
   takePendingJoin,
   setRememberTimers,
   PENDING_CHANNEL_MS,
-} from '../src/tabs/remember-channel.js';
+} from '../src/features/tabs/remember-channel.js';
 import { fakeTimers } from '../testing/fake-timers.js';
 
 test('the remembered channel is shown on its JOIN within 15 s, and only then', async () => {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRenderQueue, drainGap, BACKLOG_FLUSH } from '../src/chat/render-queue.js';
+import { createRenderQueue, drainGap, BACKLOG_FLUSH } from '../src/features/chat/render-queue.js';
 
 // A manual clock: timers run only when the test advances time.
 function fakeClock() {

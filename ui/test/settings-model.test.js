@@ -1,10 +1,10 @@
 // The settings record: loading, switches, choices and the NickServ map.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { defaultSettings } from '../src/settings.js';
-import { settingsFromText, removeLegacyKeys } from '../src/settings/load.js';
-import { switchOn, choiceOf } from '../src/settings/choices.js';
-import { buildNickservMap } from '../src/settings/nickserv-map.js';
+import { defaultSettings } from '../src/model/settings.js';
+import { settingsFromText, removeLegacyKeys } from '../src/model/settings-load.js';
+import { switchOn, choiceOf } from '../src/model/choices.js';
+import { buildNickservMap } from '../src/model/nickserv-map.js';
 
 const loads = [
   { name: 'missing file', text: undefined, want: {} },

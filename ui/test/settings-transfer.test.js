@@ -1,8 +1,8 @@
 // Export and import of settings between installations.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { defaultSettings } from '../src/settings.js';
-import { exportSettingsText, parseSettingsTransfer, importedText } from '../src/settings/transfer.js';
+import { defaultSettings } from '../src/model/settings.js';
+import { exportSettingsText, parseSettingsTransfer, importedText } from '../src/features/settings/transfer.js';
 
 const wrap = (settings, extra = {}) => JSON.stringify({ app: 'VelmoChat', format: 1, settings, ...extra });
 

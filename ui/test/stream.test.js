@@ -11,7 +11,7 @@ import {
   streamQualityMap,
   NETWORK_RETRY_LIMIT,
   MEDIA_RETRY_LIMIT,
-} from '../src/stream/stream-config.js';
+} from '../src/features/stream/stream-config.js';
 
 test('retries wait 1, 2, 4, 8, 16, 30 s, then a minute; media errors 1, 2, 4 s, then a minute', () => {
   const waits = (limit) => Array.from({ length: 9 }, (_, i) => retryDelay(i + 1, limit) / 1000);

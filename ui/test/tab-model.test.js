@@ -1,10 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { tabPresentation } from '../src/tabs/tab-model.js';
-import { createTab } from '../src/state/state.js';
-import { findMentions } from '../src/format/mention-match.js';
-import { isBlockedShortcut } from '../src/guards.js';
-import { dayKey, dayLabel, formatTimestamp } from '../src/chat/day-time.js';
+import { tabPresentation } from '../src/features/tabs/tab-model.js';
+import { createTab } from '../src/model/state.js';
+import { findMentions } from '../src/ground/text/mention-match.js';
+import { isBlockedShortcut } from '../src/start/guards.js';
+import { dayKey, dayLabel, formatTimestamp } from '../src/ground/text/day-time.js';
 
 const counted = (unread, mentions, alerts) => Object.assign(createTab(''), { unread, mentions, alerts });
 
@@ -101,8 +101,8 @@ test('day keys, labels and time stamps', () => {
 });
 
 test('tab order: saved order first, then opening order; menus stay inside the window', async () => {
-  const { orderedTabNames, dropTarget } = await import('../src/tabs/tab-model.js');
-  const { menuPosition } = await import('../src/menus/menu-position.js');
+  const { orderedTabNames, dropTarget } = await import('../src/features/tabs/tab-model.js');
+  const { menuPosition } = await import('../src/features/menus/menu-position.js');
   assert.deepEqual(orderedTabNames(['#garten', '*server*', '#a', 'bob', '#b'], ['#b', '#garten', '#weg']), [
     '#b',
     '#garten',

@@ -1,7 +1,7 @@
 // What the update pane says about the core's answers.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { describeUpdate, installLabel, updateChannelOf, platformText } from '../src/updates/update-text.js';
+import { describeUpdate, installLabel, updateChannelOf, platformText } from '../src/features/updates/update-text.js';
 
 test('describeUpdate: the four cases, the channel named by its label or as it is', () => {
   const cases = [

@@ -1,0 +1,272 @@
+// The chat view: appends rows with day and "Neue Nachrichten" separators and
+// grouping, paces new lines through the render queue, renders a whole tab, and
+// follows new lines or offers the "Neue Nachrichten ↓" button.
+import { currentSettings, displaySettings } from '../../model/settings.js';
+import { state } from '../../model/state.js';
+import { MAX_MESSAGES_PER_CHANNEL } from '../../model/constants.js';
+import { messageRowHtml, parseRows, decorateRow } from './message-element.js';
+import { escapeHtml } from '../../ground/text/escape.js';
+import { createRenderQueue } from './render-queue.js';
+import { dayKey, dayLabel, formatTimestamp } from '../../ground/text/day-time.js';
+import { isIgnoredMessage } from '../../model/message-store.js';
+import { SAME_SENDER_MS } from '../../model/message-kinds.js';
+
+export const FOLLOW_THRESHOLD_PX = 120;
+// Rows drawn of a flood's backlog: more than the tallest screen shows.
+const FLOOD_ROWS = 200;
+const FLOOD_QUIET_MS = 400;
+const ALARM_PULSE_MS = 6000;
+
+let view = null;
+let newMessagesButton = null;
+let onSearchRerun = () => {};
+const rowByMessage = new WeakMap();
+// Rows of lines with a sender know their message, for replies and copying.
+const messageByRow = new WeakMap();
+
+export function messageOfRow(row) {
+  return messageByRow.get(row) ?? null;
+}
+
+const rows = { count: 0, previous: null, previousDay: null, unreadMarker: null, pendingMarker: null };
+
+const queue = createRenderQueue({
+  now: () => performance.now(),
+  setTimer: (fn, ms) => setTimeout(fn, ms),
+  clearTimer: (id) => clearTimeout(id),
+  show: showQueued,
+});
+
+export function attachChatView({ container, button, searchRerun }) {
+  view = container;
+  newMessagesButton = button;
+  if (searchRerun) onSearchRerun = searchRerun;
+  view.addEventListener(
+    'scroll',
+    function hideButtonAtBottom() {
+      if (distanceFromBottom() <= 4) hideNewMessagesButton();
+    },
+    { passive: true },
+  );
+  // A linked picture that cannot be shown leaves no empty frame behind.
+  view.addEventListener(
+    'error',
+    function dropBrokenInlineImage(event) {
+      if (event.target?.parentElement?.classList.contains('chat-inline-img')) event.target.parentElement.remove();
+    },
+    true,
+  );
+  newMessagesButton?.addEventListener('click', function jumpToNewMessages() {
+    view.scrollTo({ top: view.scrollHeight, behavior: 'smooth' });
+    hideNewMessagesButton();
+  });
+}
+
+function distanceFromBottom() {
+  return view.scrollHeight - view.scrollTop - view.clientHeight;
+}
+
+function showNewMessagesButton() {
+  if (newMessagesButton) newMessagesButton.hidden = false;
+}
+
+function hideNewMessagesButton() {
+  if (newMessagesButton) newMessagesButton.hidden = true;
+}
+
+export function scrollToBottom() {
+  if (view) view.scrollTop = view.scrollHeight;
+}
+
+// The tab switch hands over the first line that arrived in the background.
+export function setPendingUnreadMarker(msg) {
+  rows.pendingMarker = msg ?? null;
+}
+
+function separatorHtml(kind, label) {
+  return `<div class="chat-sep ${kind}" role="separator"><span>${escapeHtml(label)}</span></div>`;
+}
+
+function rowKind(msg) {
+  return !msg.type || msg.type === 'normal' ? 'normal' : msg.type;
+}
+
+function alarmClasses(msg) {
+  const settings = displaySettings();
+  if (settings.alarmHighlight === false) return [];
+  const pulse = Date.now() - msg.ts < ALARM_PULSE_MS && settings.animations !== false;
+  return pulse ? ['nick-alarm', 'nick-alarm-pulse'] : ['nick-alarm'];
+}
+
+// When a row's message was sent; a message without a time counts as now.
+const rowTime = (msg) => (Number.isFinite(msg.ts) ? msg.ts : Date.now());
+
+// What the next row compares itself with: the sender, the kind, the time and
+// the time as shown.
+function rowState(msg) {
+  return {
+    nick: String(msg.nick ?? '').toLowerCase(),
+    kind: rowKind(msg),
+    ts: msg.ts,
+    timeLabel: formatTimestamp(msg, displaySettings().timestampFormat),
+  };
+}
+
+// The HTML of one message's row and the separators before it; advances the
+// row state (previous row, day, alternation) as if the row were appended.
+function rowHtml(msg, animate) {
+  const time = rowTime(msg);
+  const day = dayKey(time);
+  let html = '';
+  if (rows.previous && rows.previousDay !== null && day !== rows.previousDay) {
+    html += separatorHtml('day-sep', dayLabel(time));
+  }
+  if (rows.unreadMarker && rows.unreadMarker === msg) {
+    if (rows.previous) html += separatorHtml('unread-sep', 'Neue Nachrichten');
+    rows.unreadMarker = null;
+  }
+  const classes = msg.nickAlarm ? alarmClasses(msg) : [];
+  if (animate) classes.push('msg-in');
+  if (rows.count % 2 === 1) classes.push('alt');
+  rows.count += 1;
+
+  const current = rowState(msg);
+  const { nick, kind, timeLabel } = current;
+  const prev = rows.previous;
+  if (prev && !html) {
+    if (
+      kind === 'normal' &&
+      prev.kind === 'normal' &&
+      nick &&
+      nick === prev.nick &&
+      msg.ts - prev.ts < SAME_SENDER_MS
+    ) {
+      classes.push('same-sender');
+    }
+    if (timeLabel && timeLabel === prev.timeLabel) classes.push('time-repeat');
+  }
+  rows.previous = current;
+  rows.previousDay = day;
+  if (msg.activity) classes.push('activity-msg');
+  return html + messageRowHtml(msg, state.currentNick, classes);
+}
+
+// Advances the row state past messages whose rows are never built (they would
+// fall to the cap at once): alternation, grouping and the day carry on from the
+// last of them as if they had been shown.
+function skipRows(messages) {
+  if (!messages.length) return;
+  const last = messages[messages.length - 1];
+  if (rows.unreadMarker && messages.includes(rows.unreadMarker)) rows.unreadMarker = null;
+  rows.count += messages.length;
+  rows.previous = rowState(last);
+  rows.previousDay = dayKey(rowTime(last));
+}
+
+// Rows of several messages, parsed at once; activity lines keep their row so
+// that later leaves can update it, and alarm pulses end after six seconds.
+function buildRows(messages, animate) {
+  let html = '';
+  for (const msg of messages) html += rowHtml(msg, animate);
+  const fragment = parseRows(html);
+  const rowEls = [...fragment.children].filter((el) => el.classList.contains('chat-msg'));
+  messages.forEach((msg, i) => {
+    const row = rowEls[i];
+    if (msg.activity) rowByMessage.set(msg, row);
+    if (msg.nick) messageByRow.set(row, msg);
+    if (row.classList.contains('nick-alarm-pulse')) {
+      setTimeout(() => row.classList.remove('nick-alarm-pulse'), ALARM_PULSE_MS - (Date.now() - msg.ts));
+    }
+  });
+  return fragment;
+}
+
+// A folded leave changed an activity line: its row shows the new plain text.
+export function updateActivityRow(msg) {
+  const row = rowByMessage.get(msg);
+  const text = row?.querySelector('.msg-text');
+  if (text) text.textContent = msg.text;
+}
+
+function trimView() {
+  while (view.childElementCount > MAX_MESSAGES_PER_CHANNEL) view.firstElementChild.remove();
+}
+
+let floodTimer = null;
+
+// Draws the whole tab once a flood has been quiet for a moment, unless new lines
+// are still waiting to be shown (their drain comes first and asks again).
+function completeAfterFlood() {
+  clearTimeout(floodTimer);
+  floodTimer = setTimeout(function drawWholeTabAfterFlood() {
+    floodTimer = null;
+    if (queue.length > 0) return completeAfterFlood();
+    const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX;
+    renderCurrentChannelMessages();
+    if (!follow) showNewMessagesButton();
+  }, FLOOD_QUIET_MS);
+}
+
+function showQueued(entries, bulk) {
+  if (!view) return;
+  const shown = entries.filter((entry) => entry.tab === state.currentChannel);
+  if (shown.length) {
+    const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
+    const animate = !bulk && displaySettings().animations !== false;
+    // A backlog beyond the cap replaces every row. While such a flood goes on,
+    // only the rows a screen can show are built, since the next backlog replaces
+    // them again; once it has been quiet for a moment the whole tab is drawn.
+    const flooded = shown.length > MAX_MESSAGES_PER_CHANNEL;
+    const skipped = flooded ? shown.length - FLOOD_ROWS : 0;
+    const messages = shown.map((entry) => entry.msg);
+    skipRows(messages.slice(0, skipped));
+    const fragment = buildRows(messages.slice(skipped), animate);
+    if (flooded) {
+      view.replaceChildren(fragment);
+      completeAfterFlood();
+    } else {
+      view.append(fragment);
+      trimView();
+    }
+    onSearchRerun(false);
+    if (follow && currentSettings().autoScroll !== false) {
+      if (bulk) scrollToBottom();
+      else view.scrollTo({ top: view.scrollHeight, behavior: 'smooth' });
+    } else {
+      showNewMessagesButton();
+    }
+  }
+}
+
+export function queueRow(tab, msg, force) {
+  queue.push({ tab, msg, force });
+}
+
+export function resetRenderQueue() {
+  queue.reset();
+  hideNewMessagesButton();
+}
+
+export function renderCurrentChannelMessages() {
+  if (!view) return;
+  resetRenderQueue();
+  rows.count = 0;
+  rows.previous = null;
+  rows.previousDay = null;
+  rows.unreadMarker = rows.pendingMarker;
+  rows.pendingMarker = null;
+  view.textContent = '';
+  const tab = state.channels.get(state.currentChannel);
+  if (tab) {
+    const shown = tab.messages.slice(-MAX_MESSAGES_PER_CHANNEL).filter((msg) => !isIgnoredMessage(msg));
+    view.append(buildRows(shown, false));
+  }
+  rows.unreadMarker = null;
+  if (currentSettings().autoScroll !== false) scrollToBottom();
+  onSearchRerun(false);
+}
+
+export function refreshRowDecor() {
+  if (!view) return;
+  for (const row of view.querySelectorAll('.chat-msg[data-nick]')) decorateRow(row);
+}

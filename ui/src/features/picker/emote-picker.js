@@ -1,0 +1,220 @@
+// The emote picker: a popover beside the input line with tabs, a search field
+// and a grid of tiles. Picking inserts the code, or the emoji it stands for, and
+// leaves the picker open so that several emotes can follow.
+import { state } from '../../model/state.js';
+import { currentSettings } from '../../model/settings.js';
+import { emojiByCode } from '../../model/emotes.js';
+import { inputField, focusInputAtEnd } from '../input/index.js';
+import { emoteTiles, lineWithEmote, tileAfterKey } from './emote-grid.js';
+
+const TABS = [
+  ['all', 'Alle'],
+  ['gifs', 'GIFs'],
+  ['smilies', 'Smilies'],
+];
+
+const byId = (id) => document.getElementById(id);
+
+let picker = null;
+let button = null;
+let activeTab = 'all';
+let observer = null;
+
+function searchText() {
+  return byId('emoteSearch')?.value ?? '';
+}
+
+function isOpen() {
+  return Boolean(picker && !picker.hidden);
+}
+
+// Pictures load when their tile scrolls into the grid's view.
+function lazyPicture(img, src) {
+  if (!observer) {
+    img.src = src;
+    return;
+  }
+  img.dataset.src = src;
+  observer.observe(img);
+}
+
+function tileElement({ code, file }, index) {
+  const tile = document.createElement('button');
+  tile.type = 'button';
+  tile.className = 'emote-tile';
+  tile.title = code;
+  tile.dataset.code = code;
+  tile.tabIndex = index === 0 ? 0 : -1;
+  const img = document.createElement('img');
+  img.alt = code;
+  img.draggable = false;
+  lazyPicture(img, state.emotes.baseUrl + file);
+  tile.append(img);
+  return tile;
+}
+
+export function renderEmoteGrid(tab = activeTab, search = searchText()) {
+  const grid = byId('emoteGrid');
+  if (!grid) return;
+  observer?.disconnect();
+  const tiles = emoteTiles(state.emotes, tab, search);
+  grid.replaceChildren(...tiles.map(tileElement));
+  grid.scrollTop = 0;
+}
+
+export function insertEmoteToInput(code) {
+  const field = inputField();
+  if (!field) return;
+  const emoji = currentSettings().emojiInInput !== false ? emojiByCode.get(code) : undefined;
+  field.value = lineWithEmote(field.value, emoji ?? code);
+  focusInputAtEnd();
+}
+
+function openPicker() {
+  picker.hidden = false;
+  button.setAttribute('aria-expanded', 'true');
+  renderEmoteGrid();
+  byId('emoteSearch').focus();
+}
+
+export function closePicker({ returnFocus = false } = {}) {
+  if (!isOpen()) return;
+  picker.hidden = true;
+  button.setAttribute('aria-expanded', 'false');
+  if (returnFocus) focusInputAtEnd();
+}
+
+function selectTab(tab) {
+  activeTab = tab;
+  for (const el of picker.querySelectorAll('.emote-tab')) {
+    const active = el.dataset.tab === tab;
+    el.classList.toggle('active', active);
+    el.setAttribute('aria-pressed', String(active));
+  }
+  renderEmoteGrid(tab, searchText());
+}
+
+// Tiles per row as laid out now.
+function columnsOf(tiles) {
+  const top = tiles[0]?.offsetTop;
+  let columns = 0;
+  while (columns < tiles.length && tiles[columns].offsetTop === top) columns += 1;
+  return Math.max(columns, 1);
+}
+
+function focusTile(tiles, index) {
+  for (const tile of tiles) tile.tabIndex = -1;
+  tiles[index].tabIndex = 0;
+  tiles[index].focus();
+}
+
+function onGridKey(event) {
+  const tiles = [...byId('emoteGrid').children];
+  const index = tiles.indexOf(event.target);
+  if (index < 0) return;
+  const next = tileAfterKey(event.key, index, tiles.length, columnsOf(tiles));
+  if (next === null) return;
+  event.preventDefault();
+  if (next < 0) byId('emoteSearch').focus();
+  else focusTile(tiles, next);
+}
+
+function build(doc) {
+  button = doc.createElement('button');
+  button.id = 'btnEmotePicker';
+  button.type = 'button';
+  button.className = 'btn-emote-picker';
+  button.title = 'Emotes & GIFs öffnen';
+  button.setAttribute('aria-label', 'Emotes & GIFs öffnen');
+  button.setAttribute('aria-haspopup', 'dialog');
+  button.setAttribute('aria-controls', 'emotePicker');
+  button.setAttribute('aria-expanded', 'false');
+  button.textContent = '😊';
+
+  picker = doc.createElement('div');
+  picker.id = 'emotePicker';
+  picker.className = 'emote-picker';
+  picker.setAttribute('role', 'dialog');
+  picker.setAttribute('aria-label', 'Emotes & GIFs');
+  picker.hidden = true;
+  picker.innerHTML = `
+    <div class="emote-picker-head">
+      <input id="emoteSearch" class="emote-search" type="search" placeholder="Emote suchen (z.B. CATJAM, pepe, :) )"
+             aria-label="Emote suchen" autocomplete="off" spellcheck="false">
+      <button id="btnCloseEmote" class="emote-close" type="button" title="Schließen" aria-label="Schließen">✕</button>
+    </div>
+    <div class="emote-tabs" role="group" aria-label="Art"></div>
+    <div id="emoteGrid" class="emote-grid" role="group" aria-label="Emotes"></div>`;
+  const tabs = picker.querySelector('.emote-tabs');
+  for (const [tab, label] of TABS) {
+    const el = doc.createElement('button');
+    el.type = 'button';
+    el.className = `emote-tab${tab === activeTab ? ' active' : ''}`;
+    el.dataset.tab = tab;
+    el.setAttribute('aria-pressed', String(tab === activeTab));
+    el.textContent = label;
+    tabs.append(el);
+  }
+
+  const wrap = doc.querySelector('.input-wrap');
+  wrap?.after(button);
+  (wrap ?? doc.body).append(picker);
+}
+
+// Wires the picker into the input bar.
+export function attachEmotePicker(doc = document) {
+  if (picker || !doc.querySelector('.input-bar')) return;
+  build(doc);
+  const grid = byId('emoteGrid');
+  if (typeof IntersectionObserver === 'function') {
+    observer = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          if (!entry.isIntersecting) continue;
+          const img = entry.target;
+          img.src = img.dataset.src;
+          observer.unobserve(img);
+        }
+      },
+      { root: grid, rootMargin: '64px' },
+    );
+  }
+  button.addEventListener('click', () => (isOpen() ? closePicker() : openPicker()));
+  byId('btnCloseEmote').addEventListener('click', () => closePicker({ returnFocus: true }));
+  byId('emoteSearch').addEventListener('input', () => renderEmoteGrid(activeTab, searchText()));
+  byId('emoteSearch').addEventListener('keydown', (event) => {
+    if (event.key !== 'ArrowDown') return;
+    const first = grid.firstElementChild;
+    if (!first) return;
+    event.preventDefault();
+    focusTile([...grid.children], 0);
+  });
+  picker.querySelector('.emote-tabs').addEventListener('click', (event) => {
+    const tab = event.target.closest('.emote-tab');
+    if (tab) selectTab(tab.dataset.tab);
+  });
+  grid.addEventListener('keydown', onGridKey);
+  grid.addEventListener('click', function pickEmote(event) {
+    const tile = event.target.closest('.emote-tile');
+    if (!tile) return;
+    insertEmoteToInput(tile.dataset.code);
+    // Picked from the keyboard, the focus stays on the tile for the next pick;
+    // Escape then returns to the line.
+    if (event.detail === 0) tile.focus();
+  });
+  picker.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    closePicker({ returnFocus: true });
+  });
+  doc.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && isOpen() && !event.defaultPrevented && !doc.querySelector('dialog[open]')) {
+      closePicker({ returnFocus: true });
+    }
+  });
+  doc.addEventListener('click', (event) => {
+    if (!isOpen() || picker.contains(event.target) || button.contains(event.target)) return;
+    closePicker();
+  });
+}

@@ -1,0 +1,4 @@
+// The user list's redraw, addressing a nick and the nick alarm watch.
+export { isAlarmNick, toggleAlarmNick } from './alarm-watch.js';
+export { addressNick } from './nick-actions.js';
+export { renderUserList } from './user-list-view.js';

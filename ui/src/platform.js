@@ -1,4 +1,0 @@
-// Runs in the document head, before the first paint.
-import { applyPlatform } from './platform-detect.js';
-
-applyPlatform(window, document);
