@@ -119,7 +119,10 @@ test('banner, phase line and status: an error stays through progress until "Star
   await page.keyboard.press('Escape');
   assert.deepEqual(await banner(page), refused);
 
-  // A new attempt settles the error; a login hides the banner 3 s later.
+  // A new attempt settles the error; a login hides the banner 3 s later. The
+  // clock stands still from here, so only runFor moves it: on a busy machine
+  // real time would otherwise pass between the login and the look.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
   await emit(page, record('Start', 'Verbindungsaufbau zu irc.test:6697'));
   assert.deepEqual(await phaseLine(page), { text: 'Start: Verbindungsaufbau zu irc.test:6697', error: false });
   assert.equal((await banner(page)).error, false);
