@@ -151,6 +151,8 @@ test('banner, phase line and status: an error stays through progress until "Star
   await page.keyboard.press('Escape');
   assert.equal((await banner(page)).visible, false, 'a banner clicked through stays hidden');
   assert.deepEqual(page.errors, []);
+  // The clock belongs to the browser context that the next tests share.
+  await page.clock.resume();
   await page.close();
 });
 
