@@ -19,6 +19,12 @@ void for_each_capability(std::string_view names, F&& each) {
   }
 }
 
+// Erases by a view of the name (std::set's own erase takes only its key type until C++23).
+template <typename Container>
+void erase_name(Container& container, std::string_view name) {
+  if (const auto it = container.find(name); it != container.end()) container.erase(it);
+}
+
 bool wanted(std::string_view name) {
   return std::find(std::begin(kWantedCapabilities), std::end(kWantedCapabilities), name) !=
          std::end(kWantedCapabilities);
@@ -34,15 +40,15 @@ void CapabilityNegotiation::offer(std::string_view names) {
     if (!wanted(name) && !offered_.count(name) && offered_.size() >= kMaxOffered) return;
     offered_[std::string(name)] = std::string(value.substr(0, kMaxValueBytes));
     // Offered anew, a refused capability may be asked for once more.
-    if (const auto it = refused_.find(name); it != refused_.end()) refused_.erase(it);
+    erase_name(refused_, name);
   });
 }
 
 void CapabilityNegotiation::withdraw(std::string_view names) {
   for_each_capability(names, [&](std::string_view name, std::string_view) {
-    if (const auto it = offered_.find(name); it != offered_.end()) offered_.erase(it);
-    if (const auto it = enabled_.find(name); it != enabled_.end()) enabled_.erase(it);
-    if (const auto it = requested_.find(name); it != requested_.end()) requested_.erase(it);
+    erase_name(offered_, name);
+    erase_name(enabled_, name);
+    erase_name(requested_, name);
   });
 }
 
@@ -50,10 +56,10 @@ void CapabilityNegotiation::acknowledge(std::string_view names) {
   for_each_capability(names, [&](std::string_view name, std::string_view) {
     const bool off = name.starts_with('-');
     if (off) name.remove_prefix(1);
-    if (const auto it = requested_.find(name); it != requested_.end()) requested_.erase(it);
-    // Only what was asked for is enabled: an ACK for anything else changes nothing.
+    erase_name(requested_, name);
+    // Only capabilities the session understands are enabled; an ACK for any other changes nothing.
     if (off) {
-      if (const auto it = enabled_.find(name); it != enabled_.end()) enabled_.erase(it);
+      erase_name(enabled_, name);
     } else if (wanted(name)) {
       enabled_.insert(std::string(name));
     }
