@@ -11,11 +11,19 @@ App::App(EventSink& events, Desktop desktop)
                    [paths = desktop_.paths] { return storage::app_data_dir(paths); }),
       config_store_(desktop_.paths, desktop_.user_key,
                     [this](const std::string& text) { diagnostics_.record("Konfiguration", text, true); }),
+      history_(storage::app_data_dir(desktop_.paths) / history::HistoryStore::kFileName,
+               [this](const std::string& text) {
+                 diagnostics_.record("Verlauf", text, true);
+                 Json payload = Json::object();
+                 payload["text"] = text;
+                 events_.emit("history-notice", std::move(payload));
+               }),
       emotes_(runtime_, events_, emotes::EmoteConfig::from_build_settings(desktop_.paths)),
       updater_(runtime_, events_, update::UpdateConfig::from_build_settings(desktop_.paths)) {
   toasts_ = system::ToastWorker::create(runtime_.io(), runtime_.blocking(), diagnostics_, desktop_.notify);
   // Saves that were killed half-way left their temporary files behind.
   storage::remove_stale_temporaries(storage::app_data_dir(desktop_.paths));
+  irc_state_.history = &history_;
   register_commands();
 }
 

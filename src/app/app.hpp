@@ -6,6 +6,7 @@
 #include "core/event_sink.hpp"
 #include "core/runtime.hpp"
 #include "emotes/emote_catalogue.hpp"
+#include "history/history_store.hpp"
 #include "irc/app_state.hpp"
 #include "storage/config_store.hpp"
 #include "system/toast_worker.hpp"
@@ -36,6 +37,7 @@ class App {
   connection::Diagnostics& diagnostics() { return diagnostics_; }
   storage::ConfigStore& config_store() { return config_store_; }
   emotes::EmoteCatalogue& emotes() { return emotes_; }
+  history::HistoryStore& history() { return history_; }
 
   // Decodes and runs a page command; `done` gets its outcome exactly once.
   void invoke(std::string_view command, const Json& args, CommandTable::Done done);
@@ -49,6 +51,8 @@ class App {
   irc::AppState irc_state_;
   storage::ConfigStore config_store_;
   CommandTable commands_;
+  // Outlives the runtime: connections hand it lines until their last step.
+  history::HistoryStore history_;
   // The services below refer to the runtime declared last; they only use it once
   // commands run.
   emotes::EmoteCatalogue emotes_;

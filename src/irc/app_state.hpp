@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/history_store.hpp"
 #include "irc/nickserv_passwords.hpp"
 #include "irc/timing.hpp"
 
@@ -61,6 +62,9 @@ class AppState {
   void set_current_connection_id(std::uint64_t id) { current_id_.store(id); }
 
   NickservPasswords nickserv;
+  // Where every connection keeps its chat lines; set once before the first
+  // connection, and none in tests that keep no history.
+  history::LineRecorder* history = nullptr;
 
   // Serialises connect_irc calls: held from taking the new id until the new task runs.
   asio::awaitable<void> lock_connect();

@@ -113,7 +113,7 @@ void ConnectionTask::cancel() {
 asio::awaitable<void> ConnectionTask::wait_end() { co_await done_.async_receive(kUse); }
 
 asio::awaitable<void> ConnectionTask::run() {
-  EventEmitter events(sink_, in_.id, silenced_);
+  EventEmitter events(sink_, in_.id, silenced_, in_.history);
   try {
     const std::string& nick = in_.config.nick;
     events.status(false, true, nick, host_text_);
@@ -177,7 +177,7 @@ std::optional<std::string> ConnectionTask::try_take_line() {
 
 asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::ByteStream> stream,
                                                   std::deque<std::string> kept) {
-  EventEmitter events(sink_, in_.id, silenced_);
+  EventEmitter events(sink_, in_.id, silenced_, in_.history);
   SessionSettings settings;
   settings.nick = in_.config.nick;
   settings.host_text = host_text_;
@@ -289,7 +289,7 @@ asio::awaitable<void> ConnectionTask::write_loop(SessionRun& s) {
     // the quit line ends the session either way.
     const bool over = co_await called_off();
     if (over && !batch.quit) co_return;
-    s.logic.on_written(batch, !error ? std::string() : timed_out ? "IRC write timed out" : error.message());
+    s.logic.on_written(batch, !error ? std::string() : timed_out ? "IRC write timed out" : error.message(), wall_now());
     if (s.logic.ended()) co_return;
   }
 }
@@ -311,7 +311,7 @@ void ConnectionTask::end_of_connection() {
   if (!own) return;  // replaced or already ended: nothing to clear or report
   if (own->outbound) own->outbound->close();
   diagnostics_.record("Getrennt", "Verbindung beendet.", false);
-  EventEmitter events(sink_, in_.id, silenced_);
+  EventEmitter events(sink_, in_.id, silenced_, in_.history);
   events.status(false, false, last_nick_, host_text_);
   events.system(kServerTab, "Verbindung zum IRC-Server getrennt.", wall_now());
 }
@@ -347,7 +347,7 @@ asio::awaitable<std::optional<std::string>> connect_irc(asio::io_context& io, Ap
   handle->outbound = outbound;
   handle->quit = std::make_shared<QuitSlot>();
   handle->id = id;
-  ConnectionTask::Inputs inputs{std::move(config), id, outbound, handle->quit, app.timing()};
+  ConnectionTask::Inputs inputs{std::move(config), id, outbound, handle->quit, app.timing(), app.history};
   handle->task = std::make_shared<ConnectionTask>(strand, std::move(inputs), app, diagnostics, events);
   app.set_connection(handle);
   handle->task->start();

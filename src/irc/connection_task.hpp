@@ -39,6 +39,7 @@ class ConnectionTask : public std::enable_shared_from_this<ConnectionTask> {
     std::shared_ptr<OutboundChannel> outbound;
     std::shared_ptr<QuitSlot> quit;
     Timing timing;
+    history::LineRecorder* history = nullptr;
   };
 
   ConnectionTask(asio::strand<asio::io_context::executor_type> strand, Inputs inputs, AppState& app,

@@ -2,6 +2,7 @@
 
 #include "core/event_sink.hpp"
 #include "core/json.hpp"
+#include "history/history_store.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -26,18 +27,24 @@ std::int64_t to_millis(WallClock::time_point when);
 inline constexpr std::string_view kServerTab = "*server*";
 
 // Builds the engine's event payloads, with fields in their documented order, and
-// hands them to the sink. A replaced connection is silenced here, so nothing of
-// it can reach the page once its replacement has started.
+// hands them to the sink; every chat line shown also goes to the history, when
+// there is one. A replaced connection is silenced here, so nothing of it can reach
+// the page once its replacement has started.
 class EventEmitter {
  public:
-  EventEmitter(EventSink& sink, std::uint64_t connection_id, const std::atomic<bool>& silenced)
-      : sink_(sink), id_(connection_id), silenced_(silenced) {}
+  EventEmitter(EventSink& sink, std::uint64_t connection_id, const std::atomic<bool>& silenced,
+               history::LineRecorder* history = nullptr)
+      : sink_(sink), id_(connection_id), silenced_(silenced), history_(history) {}
 
   std::uint64_t connection_id() const { return id_; }
 
   void message(std::string_view channel, std::optional<std::string_view> nick, std::string_view text,
                std::string_view type, std::int64_t now_millis, std::optional<std::int64_t> ts = std::nullopt,
                std::optional<std::string_view> msgid = std::nullopt);
+  // The listener's own line as it went out: the page shows it by itself, the
+  // history keeps it here.
+  void own_message(std::string_view target, std::string_view nick, std::string_view text, std::string_view type,
+                   std::int64_t now_millis);
   // A line of the engine itself: no nick, type "system" unless told otherwise.
   void system(std::string_view channel, std::string_view text, std::int64_t now_millis,
               std::string_view type = "system") {
@@ -63,6 +70,7 @@ class EventEmitter {
   EventSink& sink_;
   std::uint64_t id_;
   const std::atomic<bool>& silenced_;
+  history::LineRecorder* history_;
 };
 
 }  // namespace velmo::irc

@@ -149,7 +149,16 @@ bool SessionLogic::take_batch(WriteBatch& batch) {
   return true;
 }
 
-void SessionLogic::on_written(const WriteBatch& batch, std::string_view error) {
+void SessionLogic::on_written(const WriteBatch& batch, std::string_view error, std::int64_t wall) {
+  if (error.empty()) {
+    std::string_view bytes = batch.bytes;
+    while (!bytes.empty()) {
+      const std::size_t end = bytes.find('\n');
+      const std::string_view line = bytes.substr(0, end);
+      if (auto own = history::own_line_of(line)) events_.own_message(own->target, nick_, own->text, own->type, wall);
+      bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    }
+  }
   if (batch.quit) {
     ended_ = true;
     return;

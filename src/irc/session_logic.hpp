@@ -97,9 +97,10 @@ class SessionLogic {
   // Moves the outbox, up to and including a quit line, into one batch for the wire;
   // false when the outbox is empty.
   bool take_batch(WriteBatch& batch);
-  // The batch taken last went out, or failed with `error` (empty on success). The
-  // session ends after the quit line, written or not, and on any failed write.
-  void on_written(const WriteBatch& batch, std::string_view error);
+  // The batch taken last went out at `wall_millis`, or failed with `error` (empty
+  // on success). The session ends after the quit line, written or not, and on any
+  // failed write. The listener's own chat lines in it go to the history.
+  void on_written(const WriteBatch& batch, std::string_view error, std::int64_t wall_millis);
 
   bool push_protocol(std::string line);
   bool general_queue_full() const { return general_.size() >= kGeneralQueueCapacity; }

@@ -171,7 +171,7 @@ TEST(SessionWrites, BatchesEndTheSessionAfterQuitOrAFailedWrite) {
     const auto before = h.diagnostic_texts().size();
     irc::WriteBatch batch;
     ASSERT_TRUE(h.logic.take_batch(batch));
-    h.logic.on_written(batch, c.error);
+    h.logic.on_written(batch, c.error, 0);
     EXPECT_EQ(h.logic.ended(), c.ended);
     const auto diagnostics = h.diagnostic_texts();
     if (c.diagnostic)
@@ -197,7 +197,7 @@ TEST(SessionWrites, QuitReplacesWaitingLinesAndCutsTheBatch) {
   EXPECT_EQ(batch.bytes, "QUIT :bye\r\n");
   EXPECT_TRUE(batch.quit);
   // What came after the quit line stays behind; the session ends with the quit.
-  h.logic.on_written(batch, "");
+  h.logic.on_written(batch, "", 0);
   EXPECT_TRUE(h.logic.ended());
 }
 

@@ -1,0 +1,119 @@
+#include "history/commands.hpp"
+
+#include <cmath>
+
+namespace velmo::history {
+namespace {
+
+// Reads a whole number in [low, high]; anything else rejects the call.
+std::int64_t whole_number(Args& args, std::string_view key, std::int64_t low, std::int64_t high) {
+  const double value = args.number(key);
+  if (args.error()) return low;
+  if (value != std::floor(value) || value < static_cast<double>(low) || value > static_cast<double>(high)) {
+    args.reject(key, "muss eine ganze Zahl von " + std::to_string(low) + " bis " + std::to_string(high) + " sein");
+    return low;
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+constexpr std::int64_t kMaxPage = 1000;
+
+}  // namespace
+
+Json line_json(const StoredLine& line) {
+  Json out = Json::object();
+  out["id"] = line.id;
+  out["channel"] = line.conversation;
+  out["nick"] = line.nick ? Json(*line.nick) : Json(nullptr);
+  out["text"] = line.text;
+  out["type"] = line.type;
+  out["ts"] = line.ts;
+  if (line.msgid) out["msgid"] = *line.msgid;
+  return out;
+}
+
+void register_commands(CommandTable& table, const CommandDeps& deps) {
+  Runtime& runtime = deps.runtime;
+  HistoryStore& store = deps.store;
+
+  table.add("history_configure", [&store](Args& args) -> Job {
+    Limits limits;
+    limits.channels = args.boolean("channels");
+    limits.private_chats = args.boolean("private_chats");
+    limits.days = static_cast<int>(whole_number(args, "days", 1, 3650));
+    limits.lines_per_conversation = static_cast<int>(whole_number(args, "lines", 100, 1000000));
+    return [&store, limits]() -> asio::awaitable<Outcome> {
+      store.set_limits(limits);
+      co_return Outcome::ok();
+    };
+  });
+
+  // The blocking work is a named local, not a temporary inside the co_await:
+  // GCC 12 destroys such temporaries twice.
+  table.add("history_lines", [&runtime, &store](Args& args) -> Job {
+    std::string conversation = args.string("conversation");
+    const std::int64_t before = whole_number(args, "before", 0, INT64_C(1) << 53);
+    const std::int64_t limit = whole_number(args, "limit", 1, kMaxPage);
+    return [&runtime, &store, conversation = std::move(conversation), before, limit]() -> asio::awaitable<Outcome> {
+      auto work = [&store, conversation, before, limit] {
+        Json lines = Json::array();
+        for (const StoredLine& line : store.lines_before(
+                 conversation, before > 0 ? std::optional(before) : std::nullopt, static_cast<std::size_t>(limit)))
+          lines.push_back(line_json(line));
+        return Outcome::ok(std::move(lines));
+      };
+      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
+      co_return result;
+    };
+  });
+
+  table.add("history_search", [&runtime, &store](Args& args) -> Job {
+    SearchRequest request;
+    request.words = args.string("words");
+    request.conversation = args.string("conversation");
+    request.nick = args.string("nick");
+    request.limit = static_cast<std::size_t>(whole_number(args, "limit", 1, kMaxPage));
+    return [&runtime, &store, request = std::move(request)]() -> asio::awaitable<Outcome> {
+      auto work = [&store, request] {
+        Json hits = Json::array();
+        for (const SearchHit& hit : store.search(request)) {
+          Json entry = line_json(hit.line);
+          Json parts = Json::array();
+          for (const TextPart& part : hit.parts) parts.push_back({{"text", part.text}, {"hit", part.hit}});
+          entry["parts"] = std::move(parts);
+          hits.push_back(std::move(entry));
+        }
+        return Outcome::ok(std::move(hits));
+      };
+      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
+      co_return result;
+    };
+  });
+
+  table.add("history_around", [&runtime, &store](Args& args) -> Job {
+    const std::int64_t id = whole_number(args, "id", 1, INT64_C(1) << 53);
+    const std::int64_t count = whole_number(args, "count", 0, kMaxPage);
+    return [&runtime, &store, id, count]() -> asio::awaitable<Outcome> {
+      auto work = [&store, id, count] {
+        Json lines = Json::array();
+        for (const StoredLine& line : store.lines_around(id, static_cast<std::size_t>(count)))
+          lines.push_back(line_json(line));
+        return Outcome::ok(std::move(lines));
+      };
+      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
+      co_return result;
+    };
+  });
+
+  table.add("history_clear", [&runtime, &store](Args&) -> Job {
+    return [&runtime, &store]() -> asio::awaitable<Outcome> {
+      auto work = [&store] {
+        return store.erase_all() ? Outcome::ok() : Outcome::fail("Der Verlauf konnte nicht gelöscht werden.");
+      };
+      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
+      co_return result;
+    };
+  });
+}
+
+}  // namespace velmo::history

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmo::history {
+
+// One chat line as the listener saw it, in the conversation (tab) it was shown in.
+struct Line {
+  std::string conversation;  // as shown: "#garten", "Jörg"
+  std::optional<std::string> nick;
+  std::string text;
+  std::string type;     // "normal", "action", "notice", "system", ...
+  std::int64_t ts = 0;  // milliseconds since 1970
+  std::optional<std::string> msgid;
+  // The time is the server's own (server-time): the same line played back later
+  // carries the same time, so time, sender and text identify it.
+  bool server_time = false;
+};
+
+// A line read back from the store.
+struct StoredLine {
+  std::int64_t id = 0;
+  std::string conversation;
+  std::optional<std::string> nick;
+  std::string text;
+  std::string type;
+  std::int64_t ts = 0;
+  std::optional<std::string> msgid;
+};
+
+enum class ConversationKind { none, channel, private_chat };
+
+// Channels by their prefix; the server tab, services and bouncer modules
+// ("*status") are never kept: their lines are where logins and their answers go.
+ConversationKind conversation_kind(std::string_view conversation);
+
+// The key a conversation is kept under: its name in lower case, so "#Garten" and
+// "#garten" are one conversation as they are one channel.
+std::string conversation_key(std::string_view conversation);
+
+// Where the listener sends one of their own lines, and what it says: PRIVMSG
+// text and CTCP ACTION; nothing for other commands and other CTCP requests.
+struct OwnLine {
+  std::string target;
+  std::string text;
+  std::string type;
+};
+std::optional<OwnLine> own_line_of(std::string_view wire_line);
+
+}  // namespace velmo::history

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "history/history_line.hpp"
+#include "history/search_text.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+namespace velmo::history {
+
+// Where chat lines go as they are shown. Implementations take a line without
+// waiting for a disk.
+class LineRecorder {
+ public:
+  virtual ~LineRecorder() = default;
+  virtual void record(Line line) = 0;
+};
+
+// What the listener chose to keep.
+struct Limits {
+  bool channels = true;
+  bool private_chats = true;
+  int days = 30;
+  int lines_per_conversation = 50000;
+};
+
+struct StoreTiming {
+  // Lines wait at most this long before their transaction commits: a killed
+  // program loses no more than this.
+  std::chrono::milliseconds commit_after{250};
+  std::size_t batch_lines = 5000;
+  // Lines held while the disk falls behind; beyond it new lines are dropped.
+  std::size_t pending_limit = 200000;
+  // Lines written between two prunes of old lines.
+  std::size_t prune_after_lines = 20000;
+  // How soon a store that could not be opened is tried again.
+  std::chrono::seconds reopen_after{30};
+};
+
+struct SearchRequest {
+  std::string words;
+  std::string conversation;  // empty: all
+  std::string nick;          // empty: anyone
+  std::size_t limit = 100;
+};
+
+struct SearchHit {
+  StoredLine line;
+  std::vector<TextPart> parts;
+};
+
+// The chat history in one SQLite file (WAL, mode 0600), with a full-text index.
+// One thread of its own owns the database: lines are handed over and written in
+// batched transactions; reads wait for the lines recorded before them.
+class HistoryStore : public LineRecorder {
+ public:
+  // Hears the German hint when history cannot be kept, and when a damaged or
+  // newer file was put aside.
+  using Notice = std::function<void(const std::string& text)>;
+
+  HistoryStore(std::filesystem::path file, Notice notice, StoreTiming timing = {});
+  ~HistoryStore() override;
+  HistoryStore(const HistoryStore&) = delete;
+  HistoryStore& operator=(const HistoryStore&) = delete;
+
+  static constexpr const char* kFileName = "history.sqlite3";
+
+  void record(Line line) override;
+  void set_limits(const Limits& limits);
+  Limits limits() const;
+
+  // The reads below block until the store's thread has answered.
+  // Up to `limit` lines of a conversation before line `before_id` (the newest
+  // without it), oldest first.
+  std::vector<StoredLine> lines_before(const std::string& conversation, std::optional<std::int64_t> before_id,
+                                       std::size_t limit);
+  // Line `id` with up to `each_side` lines of its conversation before and after it.
+  std::vector<StoredLine> lines_around(std::int64_t id, std::size_t each_side);
+  // Newest hits first.
+  std::vector<SearchHit> search(const SearchRequest& request);
+  // The conversations kept, by the name they were last shown under.
+  std::vector<std::string> conversations();
+  // Deletes every kept line; false when the store could not.
+  bool erase_all();
+  // Waits until everything recorded so far is written.
+  void flush();
+  // The lines stored, for figures and tests.
+  std::int64_t line_count();
+
+ private:
+  class Database;
+  void run();
+  // Runs `work` on the store's thread, after the lines recorded before it.
+  void call(std::function<void(Database*)> work);
+
+  std::filesystem::path file_;
+  Notice notice_;
+  StoreTiming timing_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Line> pending_;
+  std::deque<std::function<void(Database*)>> calls_;
+  Limits limits_;
+  bool stopping_ = false;
+  bool overflow_noticed_ = false;
+  std::thread thread_;
+};
+
+}  // namespace velmo::history
