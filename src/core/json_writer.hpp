@@ -29,6 +29,10 @@ class JsonWriter {
     out_ += "null";
     return *this;
   }
+  JsonWriter& boolean(bool value) {
+    out_ += value ? "true" : "false";
+    return *this;
+  }
 
  private:
   std::string& out_;

@@ -29,6 +29,8 @@ Json line_json(const StoredLine& line) {
   out["type"] = line.type;
   out["ts"] = line.ts;
   if (line.msgid) out["msgid"] = *line.msgid;
+  // The time is the server's own, so the same line coming again is known.
+  if (line.server_time) out["server_time"] = true;
   return out;
 }
 

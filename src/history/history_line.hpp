@@ -29,6 +29,7 @@ struct StoredLine {
   std::string type;
   std::int64_t ts = 0;
   std::optional<std::string> msgid;
+  bool server_time = false;
 };
 
 enum class ConversationKind { none, channel, private_chat };

@@ -19,7 +19,8 @@ namespace {
 constexpr int kSchemaVersion = 1;
 
 constexpr const char* kSchema = R"sql(
-CREATE TABLE conversations(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL);
+CREATE TABLE conversations(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
+  newest_server_time INTEGER);
 CREATE TABLE lines(
   id INTEGER PRIMARY KEY,
   conversation INTEGER NOT NULL,
@@ -50,7 +51,7 @@ DROP TABLE IF EXISTS lines;
 DROP TABLE IF EXISTS conversations;
 )sql";
 
-constexpr const char* kLineColumns = "l.id, c.name, l.nick, l.text, l.type, l.ts, l.msgid";
+constexpr const char* kLineColumns = "l.id, c.name, l.nick, l.text, l.type, l.ts, l.msgid, l.fingerprint IS NOT NULL";
 
 // Identifies a line that carries the server's time across connections and
 // playbacks (FNV-1a over conversation, time, sender and text).
@@ -157,6 +158,9 @@ class HistoryStore::Database {
         insert_.bind_null(7);
       const int code = insert_.run();
       if (code != SQLITE_DONE) return write_failed(code);
+      if (line.server_time && sqlite3_changes(db_) > 0 &&
+          advance_server_time_.bind(1, *conversation).bind(2, line.ts).run() != SQLITE_DONE)
+        return write_failed(sqlite3_errcode(db_));
     }
     const int code = execute(db_, "COMMIT");
     if (code != SQLITE_OK) return write_failed(code);
@@ -236,6 +240,13 @@ class HistoryStore::Database {
     return hits;
   }
 
+  std::map<std::string, std::int64_t, std::less<>> newest_server_times() {
+    std::map<std::string, std::int64_t, std::less<>> times;
+    Statement query(db_, "SELECT key, newest_server_time FROM conversations WHERE newest_server_time IS NOT NULL");
+    while (query.step() == SQLITE_ROW) times[query.text(0)] = query.integer(1);
+    return times;
+  }
+
   std::vector<std::string> conversations() {
     std::vector<std::string> names;
     Statement query(db_, "SELECT name FROM conversations ORDER BY key");
@@ -267,6 +278,9 @@ class HistoryStore::Database {
     find_conversation_ = Statement(db_, "SELECT id, name FROM conversations WHERE key = ?1");
     add_conversation_ = Statement(db_, "INSERT INTO conversations(key, name) VALUES (?1, ?2)");
     rename_conversation_ = Statement(db_, "UPDATE conversations SET name = ?2 WHERE id = ?1");
+    advance_server_time_ = Statement(db_,
+                                     "UPDATE conversations SET newest_server_time = "
+                                     "max(coalesce(newest_server_time, ?2), ?2) WHERE id = ?1");
     const std::string from =
         std::string("SELECT ") + kLineColumns + " FROM lines l JOIN conversations c ON c.id = l.conversation ";
     newest_ = Statement(db_, from + "WHERE c.key = ?1 ORDER BY l.ts DESC, l.id DESC LIMIT ?2");
@@ -296,16 +310,16 @@ class HistoryStore::Database {
                             "DELETE FROM lines WHERE conversation = ?1 AND id IN (SELECT id FROM lines "
                             "WHERE conversation = ?1 ORDER BY ts DESC, id DESC LIMIT -1 OFFSET ?2)");
     for (const Statement* statement :
-         {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &newest_, &before_, &around_before_,
-          &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_})
+         {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &advance_server_time_, &newest_,
+          &before_, &around_before_, &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_})
       if (!statement->ready()) return false;
     return true;
   }
 
   void drop_statements() {
     for (Statement* statement :
-         {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &newest_, &before_, &around_before_,
-          &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_})
+         {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &advance_server_time_, &newest_,
+          &before_, &around_before_, &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_})
       *statement = Statement();
   }
 
@@ -387,7 +401,7 @@ class HistoryStore::Database {
   std::size_t written_since_prune_ = std::numeric_limits<std::size_t>::max() / 2;
   // key → (id, name last stored)
   std::map<std::string, std::pair<std::int64_t, std::string>> conversation_ids_;
-  Statement insert_, find_conversation_, add_conversation_, rename_conversation_;
+  Statement insert_, find_conversation_, add_conversation_, rename_conversation_, advance_server_time_;
   Statement newest_, before_, around_before_, around_after_, search_, by_nick_, prune_old_, prune_over_;
 };
 
@@ -418,12 +432,24 @@ void HistoryStore::record(Line line) {
     notice_("Der Verlauf kommt mit dem Speichern nicht nach; einige Zeilen fehlen darin.");
     return;
   }
+  if (line.server_time) {
+    std::int64_t& newest = newest_server_time_[conversation_key(line.conversation)];
+    newest = std::max(newest, line.ts);
+  }
   pending_.push_back(std::move(line));
   // The store's thread waits for the first line of a batch, then gathers the rest.
   if (pending_.size() == 1 || pending_.size() == timing_.batch_lines) {
     lock.unlock();
     wake_.notify_one();
   }
+}
+
+std::optional<std::int64_t> HistoryStore::newest_server_time(std::string_view conversation) {
+  const std::string key = conversation_key(conversation);
+  std::lock_guard lock(mutex_);
+  const auto it = newest_server_time_.find(key);
+  if (it == newest_server_time_.end()) return std::nullopt;
+  return it->second;
 }
 
 void HistoryStore::set_limits(const Limits& limits) {
@@ -434,6 +460,15 @@ void HistoryStore::set_limits(const Limits& limits) {
 Limits HistoryStore::limits() const {
   std::lock_guard lock(mutex_);
   return limits_;
+}
+
+void HistoryStore::remember_server_times(Database& db) {
+  auto stored = db.newest_server_times();
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, time] : stored) {
+    std::int64_t& newest = newest_server_time_[key];
+    newest = std::max(newest, time);
+  }
 }
 
 void HistoryStore::call(std::function<void(Database*)> work) {
@@ -453,6 +488,7 @@ void HistoryStore::call(std::function<void(Database*)> work) {
 void HistoryStore::run() {
   Database db(file_, notice_);
   bool opened = db.open();
+  if (opened) remember_server_times(db);
   auto next_open = std::chrono::steady_clock::now() + timing_.reopen_after;
   std::vector<Line> lines;
   std::deque<std::function<void(Database*)>> calls;
@@ -472,6 +508,7 @@ void HistoryStore::run() {
     }
     if (!opened && std::chrono::steady_clock::now() >= next_open) {
       opened = db.open();
+      if (opened) remember_server_times(db);
       next_open = std::chrono::steady_clock::now() + timing_.reopen_after;
     }
     if (opened && !lines.empty()) {
@@ -523,6 +560,10 @@ std::vector<std::string> HistoryStore::conversations() {
 bool HistoryStore::erase_all() {
   bool erased = false;
   call([&](Database* db) { erased = db && db->erase_all(); });
+  if (erased) {
+    std::lock_guard lock(mutex_);
+    newest_server_time_.clear();
+  }
   return erased;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,9 @@ class LineRecorder {
  public:
   virtual ~LineRecorder() = default;
   virtual void record(Line line) = 0;
+  // The newest server time kept for a conversation: where the server's own
+  // history is asked to go on from. Answers at once, from memory.
+  virtual std::optional<std::int64_t> newest_server_time(std::string_view conversation) = 0;
 };
 
 // What the listener chose to keep.
@@ -78,6 +82,7 @@ class HistoryStore : public LineRecorder {
   static constexpr const char* kFileName = "history.sqlite3";
 
   void record(Line line) override;
+  std::optional<std::int64_t> newest_server_time(std::string_view conversation) override;
   void set_limits(const Limits& limits);
   Limits limits() const;
 
@@ -102,6 +107,7 @@ class HistoryStore : public LineRecorder {
  private:
   class Database;
   void run();
+  void remember_server_times(Database& db);
   // Runs `work` on the store's thread, after the lines recorded before it.
   void call(std::function<void(Database*)> work);
 
@@ -113,6 +119,7 @@ class HistoryStore : public LineRecorder {
   std::condition_variable wake_;
   std::vector<Line> pending_;
   std::deque<std::function<void(Database*)>> calls_;
+  std::map<std::string, std::int64_t, std::less<>> newest_server_time_;  // conversation key → time
   Limits limits_;
   bool stopping_ = false;
   bool overflow_noticed_ = false;

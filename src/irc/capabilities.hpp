@@ -20,6 +20,8 @@ inline constexpr std::string_view kWantedCapabilities[] = {
     "extended-join",      // JOIN with the account and the real name
     "cap-notify",         // capabilities offered and withdrawn while connected
     "sasl",               // the NickServ login during registration (PLAIN)
+    "batch",              // lines that belong together, such as a playback
+    "draft/chathistory",  // the server's own history, asked for on joining
 };
 
 // What the server offers and what it has granted (CAP LS 302, NEW, DEL, ACK).

@@ -45,7 +45,7 @@ void SessionLogic::stamped_message(const IrcLine& line, std::string_view tab, st
   const std::string_view time = line.tag("time", &has_time);
   const std::string_view msgid = line.tag("msgid", &has_msgid);
   events_.message(tab, nick, text, type, wall, has_time ? parse_server_time(time) : std::nullopt,
-                  has_msgid ? std::optional<std::string_view>(msgid) : std::nullopt);
+                  has_msgid ? std::optional<std::string_view>(msgid) : std::nullopt, played_back(line));
 }
 
 void SessionLogic::on_notice(const IrcLine& line, std::int64_t wall) {

@@ -56,6 +56,7 @@ void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
     events_.joined(channel);
   }
   events_.system(channel, "→ " + nick + " hat " + channel + " betreten.", wall);
+  if (own) ask_for_history(channel);
   if (!own && !line.source_host().empty()) hosts_[ascii_lower(nick)] = std::string(line.source_host());
   mark_changed(channel);
 }
@@ -212,6 +213,15 @@ void SessionLogic::on_isupport(const IrcLine& line) {
       if (modes.size() != chars.size() || !printable(modes) || !printable(chars)) continue;
       prefix_modes_ = modes;
       prefix_chars_ = chars;
+    } else if (token.starts_with("CHATHISTORY=")) {
+      // The most the server gives at once; 0 says it sets no bound of its own.
+      std::size_t limit = 0;
+      const std::string_view digits = token.substr(12);
+      if (digits.empty() || digits.size() > 6 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      for (const char c : digits) limit = limit * 10 + static_cast<std::size_t>(c - '0');
+      history_limit_ = limit == 0 ? 100 : std::min<std::size_t>(limit, 1000);
     } else if (token.starts_with("CHANMODES=")) {
       std::vector<std::string_view> lists;
       std::string_view rest = token.substr(10);

@@ -79,6 +79,16 @@ std::optional<std::int64_t> parse_server_time(std::string_view text) {
   return result;
 }
 
+std::string format_server_time(std::int64_t millis) {
+  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis % 1000));
+  return text;
+}
+
 std::string local_hour_minute(std::int64_t millis) {
   // The local time zone lookup is costly; every line of one minute shares it.
   struct Cache {
@@ -103,7 +113,7 @@ std::int64_t to_millis(WallClock::time_point when) {
 
 void EventEmitter::message(std::string_view channel, std::optional<std::string_view> nick, std::string_view text,
                            std::string_view type, std::int64_t now_millis, std::optional<std::int64_t> ts,
-                           std::optional<std::string_view> msgid) {
+                           std::optional<std::string_view> msgid, bool playback) {
   if (silenced_.load(std::memory_order_relaxed)) return;
   // The most frequent event, written straight to text: no tree is built.
   thread_local std::string payload;
@@ -118,6 +128,7 @@ void EventEmitter::message(std::string_view channel, std::optional<std::string_v
   out.key("text").string(text).key("time").string(local_hour_minute(ts ? *ts : now_millis)).key("type").string(type);
   if (ts) out.key("ts").number(*ts);
   if (msgid) out.key("msgid").string(*msgid);
+  if (playback) out.key("playback").boolean(true);
   out.end_object();
   sink_.emit_json("irc-message", payload);
   if (history_ && history::conversation_kind(channel) != history::ConversationKind::none)

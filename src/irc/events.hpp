@@ -19,6 +19,9 @@ using WallClock = std::chrono::system_clock;
 // nothing for text that does not parse or lies before 1970.
 std::optional<std::int64_t> parse_server_time(std::string_view text);
 
+// The RFC 3339 text of a moment in UTC, with milliseconds ("2026-01-31T18:05:09.123Z").
+std::string format_server_time(std::int64_t millis);
+
 // Local "%H:%M" of a moment given in milliseconds since 1970.
 std::string local_hour_minute(std::int64_t millis);
 
@@ -38,9 +41,11 @@ class EventEmitter {
 
   std::uint64_t connection_id() const { return id_; }
 
+  // `playback`: a line the server or the bouncer plays back from before; the page
+  // neither counts nor announces it.
   void message(std::string_view channel, std::optional<std::string_view> nick, std::string_view text,
                std::string_view type, std::int64_t now_millis, std::optional<std::int64_t> ts = std::nullopt,
-               std::optional<std::string_view> msgid = std::nullopt);
+               std::optional<std::string_view> msgid = std::nullopt, bool playback = false);
   // The listener's own line as it went out: the page shows it by itself, the
   // history keeps it here.
   void own_message(std::string_view target, std::string_view nick, std::string_view text, std::string_view type,
@@ -59,6 +64,11 @@ class EventEmitter {
   void parted(std::string_view channel);
   void ping(std::int64_t ping_ms);
   void ctcp_version(std::string_view nick, std::string_view version);
+
+  // The newest server time the history holds for a conversation.
+  std::optional<std::int64_t> newest_kept_time(std::string_view conversation) const {
+    return history_ ? history_->newest_server_time(conversation) : std::nullopt;
+  }
 
  private:
   // The own join and part events share one payload: the channel first, then the id.

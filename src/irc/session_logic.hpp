@@ -152,6 +152,11 @@ class SessionLogic {
   void on_who_end(const IrcLine& line);
   void on_away(const IrcLine& line);
   void on_chghost(const IrcLine& line);
+  // Batches: which open batch holds lines played back from before.
+  void on_batch(const IrcLine& line);
+  bool played_back(const IrcLine& line) const;
+  // Asks the server for what was said in `channel` since the newest line kept.
+  void ask_for_history(std::string_view channel);
   // Every channel that lists `nick` sends its list anew at the next member tick.
   void mark_channels_of(std::string_view nick);
 
@@ -208,6 +213,9 @@ class SessionLogic {
 
   std::set<std::string, std::less<>> names_in_progress_;
   std::set<std::string, std::less<>> who_pending_;
+  static constexpr std::size_t kMaxOpenBatches = 64;
+  std::map<std::string, bool, std::less<>> batches_;  // open batch reference → holds played-back lines
+  std::size_t history_limit_ = 100;                   // lines asked of the server's history at a time
   bool who_changed_ = false;
 
   IrcLine parsed_;

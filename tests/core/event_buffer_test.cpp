@@ -35,8 +35,20 @@ TEST(JsonWriter, WritesWhatTheTreeWouldWrite) {
     EXPECT_EQ(written, dump_json(Json(text)));
   }
   std::string object;
-  JsonWriter(object).begin_object().key("id").number(-7).key("nick").null().key("text").string("a\"b").end_object();
-  EXPECT_EQ(object, dump_json(Json{{"id", -7}, {"nick", nullptr}, {"text", "a\"b"}}));
+  JsonWriter(object)
+      .begin_object()
+      .key("id")
+      .number(-7)
+      .key("nick")
+      .null()
+      .key("text")
+      .string("a\"b")
+      .key("old")
+      .boolean(true)
+      .key("new")
+      .boolean(false)
+      .end_object();
+  EXPECT_EQ(object, dump_json(Json{{"id", -7}, {"nick", nullptr}, {"text", "a\"b"}, {"old", true}, {"new", false}}));
 }
 
 TEST(EventBuffer, KeepsOrderAndHandsOverOneArrayPerBatch) {
