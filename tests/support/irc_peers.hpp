@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/sha.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -180,11 +181,15 @@ class IrcUser {
 // there, and it never writes a core dump.
 class ChildProcess {
  public:
+  static constexpr uid_t kNobody = 65534;
+
   ChildProcess() = default;
   ChildProcess(const ChildProcess&) = delete;
   ~ChildProcess() { stop(); }
 
-  void start(const std::vector<std::string>& argv, const std::filesystem::path& output) {
+  // `unprivileged`: a test running as root starts the child as nobody, for
+  // servers that refuse root or make it wait.
+  void start(const std::vector<std::string>& argv, const std::filesystem::path& output, bool unprivileged = false) {
     // Everything the child needs is made before the fork: other threads of the
     // test may hold the allocator's lock at that moment.
     std::vector<char*> args;
@@ -197,6 +202,7 @@ class ChildProcess {
       const rlimit no_core{0, 0};
       ::setrlimit(RLIMIT_CORE, &no_core);
       if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      if (unprivileged && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(125);
       ::dup2(fd, 1);
       ::dup2(fd, 2);
       ::execv(args[0], args.data());
@@ -278,6 +284,70 @@ class Inspircd {
  private:
   TempDir dir_;
   std::uint16_t port_ = 0, tls_port_ = 0;
+  ChildProcess process_;
+};
+
+// ZNC from Debian: a bouncer for user "velmo" (network "test") in front of an IRC
+// server on loopback, sitting in `channel` and keeping its channel buffer after
+// playing it back, so a client that reconnects is played everything again.
+class Znc {
+ public:
+  Znc(std::uint16_t server_port, const std::string& channel, const std::string& password) {
+    port_ = free_port();
+    const std::string salt = "velmosalt";
+    unsigned char digest[32];
+    const std::string salted = password + salt;
+    SHA256(reinterpret_cast<const unsigned char*>(salted.data()), salted.size(), digest);
+    std::string hash;
+    for (const unsigned char byte : digest) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      hash += kHex[byte >> 4];
+      hash += kHex[byte & 15];
+    }
+    write_text(dir_ / "configs" / "znc.conf", R"(Version = 1.8.2
+<Listener l>
+  Port = )" + std::to_string(port_) + R"(
+  IPv4 = true
+  IPv6 = false
+  SSL = false
+  Host = 127.0.0.1
+</Listener>
+<User velmo>
+  <Pass password>
+    Method = sha256
+    Hash = )" + hash + R"(
+    Salt = )" + salt + R"(
+  </Pass>
+  Nick = Velmo
+  AltNick = Velmo_
+  Ident = velmo
+  RealName = Velmo
+  AutoClearChanBuffer = false
+  ChanBufferSize = 500
+  <Network test>
+    Server = 127.0.0.1 )" + std::to_string(server_port) +
+                                                  R"(
+    <Chan )" + channel + R"(>
+    </Chan>
+  </Network>
+</User>
+)");
+    // ZNC makes a root user wait half a minute: it runs as nobody, in a folder of its own.
+    if (::geteuid() == 0)
+      for (const auto& path : {dir_.path(), dir_.path() / "configs", dir_.path() / "configs" / "znc.conf"})
+        if (::chown(path.c_str(), ChildProcess::kNobody, ChildProcess::kNobody) != 0)
+          throw std::runtime_error("cannot hand ZNC its folder");
+    process_.start({"/usr/bin/znc", "--foreground", "--no-color", "--datadir=" + dir_.path().string()},
+                   dir_ / "output.txt", true);
+    if (!wait_for_port(port_)) throw std::runtime_error("znc did not start: " + read_text(dir_ / "output.txt"));
+  }
+
+  std::uint16_t port() const { return port_; }
+  std::string log() const { return read_text(dir_ / "output.txt"); }
+
+ private:
+  TempDir dir_;
+  std::uint16_t port_ = 0;
   ChildProcess process_;
 };
 
