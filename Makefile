@@ -6,7 +6,8 @@
 # make test:  set up, build the loopback test configuration into build-test/, run every test
 # make demo:  set up, build the program for loopback and run it offline on local services
 # make bench: set up, build the benchmarks optimised into build-bench/ and run them: the IRC
-#             engine, the page's ingest and render, then the whole program (start-up, memory,
+#             engine (with and without the chat history), the history store with a million
+#             lines, the page's ingest and render, then the whole program (start-up, memory,
 #             flood) beside a bare WebKitGTK window
 # make bench-peers: the headless host beside other IRC clients on the shared peer harness
 # make fuzz:  set up, build the fuzz targets with clang into build-fuzz/, run each FUZZ_SECONDS
@@ -79,8 +80,9 @@ fuzz: setup
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELMO_LOOPBACK=ON
-	cmake --build build-bench -j$(JOBS) --target bench_irc_engine bench_whole_program
+	cmake --build build-bench -j$(JOBS) --target bench_irc_engine bench_history bench_whole_program
 	./build-bench/bench/bench_irc_engine
+	./build-bench/bench/bench_history
 	node bench/page/chat-bench.mjs
 	dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
 	  env NO_AT_BRIDGE=1 GDK_BACKEND=x11 ./build-bench/bench/bench_whole_program

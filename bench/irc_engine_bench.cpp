@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "core/event_buffer.hpp"
+#include "irc/events.hpp"
 #include "irc/line_codec.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
@@ -186,14 +187,25 @@ struct EngineRun {
   long rss_before_kb = 0;
   long rss_after_kb = 0;
   long rss_trimmed_kb = 0;
+  std::int64_t stored_lines = 0;
+  double store_catch_up_seconds = 0;  // after the flood, until every kept line was written
 };
 
 // The whole engine: connect_irc through the command table, a real session.
-EngineRun engine_lines_per_second(const std::string& prelude, const std::string& flood, std::uint64_t lines) {
+EngineRun engine_lines_per_second(const std::string& prelude, const std::string& flood, std::uint64_t lines,
+                                  bool keep_history) {
   FloodServer server;
   CountingSink sink;
   velmo::test::TempDir home;
   velmo::app::App app(sink, velmo::test::private_desktop(home.path()));
+  {
+    std::promise<void> configured;
+    app.invoke(
+        "history_configure",
+        velmo::Json{{"channels", keep_history}, {"private_chats", keep_history}, {"days", 30}, {"lines", 1000000}},
+        [&](velmo::Outcome) { configured.set_value(); });
+    configured.get_future().wait();
+  }
   std::promise<void> go;
   server.serve(prelude, flood, true, go.get_future().share());
   std::promise<void> connected;
@@ -243,6 +255,10 @@ EngineRun engine_lines_per_second(const std::string& prelude, const std::string&
   // What the allocator keeps of freed memory is not the engine's: given back, the rest is.
   ::malloc_trim(0);
   run.rss_trimmed_kb = resident_kb();
+  const auto flushed_from = Clock::now();
+  app.history().flush();
+  run.store_catch_up_seconds = std::chrono::duration<double>(Clock::now() - flushed_from).count();
+  run.stored_lines = app.history().line_count();
   std::lock_guard lock(sink.mutex);
   run.channels = sink.last_names.size();
   if (sink.shortest_names_gap != Clock::duration::max())
@@ -256,18 +272,26 @@ int main(int argc, char** argv) {
   const std::uint64_t privmsg_lines = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 2'000'000;
   const std::uint64_t churn_lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1'000'000;
 
+  // Lines of today, so the history keeps every one of them.
+  const std::string today = velmo::irc::format_server_time(velmo::irc::to_millis(velmo::irc::WallClock::now()));
   std::string flood;
   flood.reserve(privmsg_lines * 90);
   for (std::uint64_t i = 0; i < privmsg_lines; ++i)
-    flood += "@time=2026-12-14T06:00:00.000Z;msgid=m" + std::to_string(i) + " :nick" + std::to_string(i % 50) +
+    flood += "@time=" + today + ";msgid=m" + std::to_string(i) + " :nick" + std::to_string(i % 50) +
              "!u@host.example PRIVMSG #garten :Hallo zusammen, Zeile " + std::to_string(i) + "\r\n";
 
   const double null_rate = null_reader_lines_per_second(flood, privmsg_lines);
-  const EngineRun engine = engine_lines_per_second("", flood, privmsg_lines);
+  const EngineRun engine = engine_lines_per_second("", flood, privmsg_lines, false);
+  const EngineRun kept = engine_lines_per_second("", flood, privmsg_lines, true);
   std::printf("PRIVMSG flood: %llu lines\n", static_cast<unsigned long long>(privmsg_lines));
   std::printf("  engine (socket, session, dispatch, JSON events): %12.0f lines/s\n", engine.lines_per_second);
   std::printf("  null reader (socket read and line split only):   %12.0f lines/s\n", null_rate);
   std::printf("  engine / null reader:                            %12.3f\n", engine.lines_per_second / null_rate);
+  std::printf("  engine with the history kept:                    %12.0f lines/s (%.1f %% of the run without)\n",
+              kept.lines_per_second, 100.0 * kept.lines_per_second / engine.lines_per_second);
+  std::printf("    history: %lld lines kept, written %.2f s after the flood's last line; without: %lld kept\n",
+              static_cast<long long>(kept.stored_lines), kept.store_catch_up_seconds,
+              static_cast<long long>(engine.stored_lines));
   std::printf("  batches taken by the reader: %llu, largest %zu bytes (buffer bound %zu)\n",
               static_cast<unsigned long long>(engine.batches), engine.largest_batch, velmo::EventBuffer::kDefaultLimit);
   std::printf(
@@ -305,7 +329,7 @@ int main(int argc, char** argv) {
         break;
     }
   }
-  const EngineRun churn_run = engine_lines_per_second(prelude, churn, churn_lines);
+  const EngineRun churn_run = engine_lines_per_second(prelude, churn, churn_lines, true);
   std::printf("Churn on a 2000-member channel: %llu lines\n", static_cast<unsigned long long>(churn_lines));
   std::printf("  engine:                                          %12.0f lines/s\n", churn_run.lines_per_second);
   // The member tick runs on a fixed 200 ms grid, so one list per tick allows
