@@ -10,6 +10,7 @@
 // Needs a display (make bench runs it under xvfb-run).
 //
 //   bench_whole_program [flood lines, default 200000] [starts, default 5]
+#include "history/history_store.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -137,8 +139,10 @@ struct Start {
   double seconds = 0;
   Memory memory;
 };
-Start start_once(const std::string& program, bool measure_memory, const char* argument = nullptr) {
+Start start_once(const std::string& program, bool measure_memory, const char* argument = nullptr,
+                 const std::function<void(const TempDir&)>& prepare = {}) {
   TempDir home;
+  if (prepare) prepare(home);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -282,11 +286,25 @@ int main(int argc, char** argv) try {
     return 1;
   }
 
+  // A data folder whose history holds 10 conversations of 1000 lines each.
+  const auto with_history = [](const TempDir& home) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    velmo::history::HistoryStore store(home / "config" / "VelmoPendix" / velmo::history::HistoryStore::kFileName, {});
+    for (int tab = 0; tab < 10; ++tab)
+      for (int i = 0; i < 1000; ++i)
+        store.record({"#raum" + std::to_string(tab), "nick" + std::to_string(i % 40),
+                      "Zeile " + std::to_string(i) + " mit ein paar Worten aus dem Garten", "normal",
+                      now - (1000 - i) * 1000, std::nullopt, true});
+  };
+
   // Start-up, alternating so both see the same machine.
-  std::vector<double> program_starts, bare_starts;
+  std::vector<double> program_starts, bare_starts, history_starts;
   for (int i = 0; i < starts; ++i) {
     bare_starts.push_back(start_once(VELMO_BARE_WINDOW, false).seconds);
     program_starts.push_back(start_once(VELMO_PROGRAM, false).seconds);
+    history_starts.push_back(start_once(VELMO_PROGRAM, false, nullptr, with_history).seconds);
   }
   const Memory bare = start_once(VELMO_BARE_WINDOW, true).memory;
   const Memory idle = start_once(VELMO_PROGRAM, true).memory;
@@ -294,6 +312,8 @@ int main(int argc, char** argv) try {
   std::printf("whole program (median of %d starts each; baseline: bare WebKitGTK window, same run)\n", starts);
   std::printf("  start-up to the shown window: %.0f ms   bare window %.0f ms   ratio %.2f (target <= 1.30)\n",
               program_start * 1000, bare_start * 1000, program_start / bare_start);
+  std::printf("  the same with 10 conversations of 1000 lines in the history: %.0f ms   ratio %.2f (target <= 1.30)\n",
+              median(history_starts) * 1000, median(history_starts) / bare_start);
   std::printf(
       "  memory at rest:  PSS %.0f MB, RSS %.0f MB in %d processes   bare window PSS %.0f MB, RSS %.0f MB "
       "in %d   PSS ratio %.2f (target <= 1.15)\n",

@@ -22,6 +22,8 @@ inline constexpr std::string_view kWantedCapabilities[] = {
     "sasl",               // the NickServ login during registration (PLAIN)
     "batch",              // lines that belong together, such as a playback
     "draft/chathistory",  // the server's own history, asked for on joining
+    "invite-notify",      // invitations of other members into the listener's channels
+    "standard-replies",   // FAIL, WARN and NOTE
 };
 
 // What the server offers and what it has granted (CAP LS 302, NEW, DEL, ACK).

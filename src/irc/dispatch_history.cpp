@@ -1,5 +1,6 @@
-// What the server and a bouncer play back from before: batches that hold such
-// lines, and the server's own history asked for on joining.
+// Batches: what the server and a bouncer play back from before, netsplits and
+// their rejoins summed up in one line per channel; and the server's own history
+// asked for on joining.
 #include "irc/session_logic.hpp"
 
 namespace velmo::irc {
@@ -11,18 +12,38 @@ bool is_playback_type(std::string_view type) {
 
 }  // namespace
 
-void SessionLogic::on_batch(const IrcLine& line) {
+void SessionLogic::on_batch(const IrcLine& line, std::int64_t wall) {
   std::string_view reference = line.param(0);
   if (reference.size() < 2) return;
   const char sign = reference[0];
   reference.remove_prefix(1);
   if (sign == '-') {
-    if (const auto it = batches_.find(reference); it != batches_.end()) batches_.erase(it);
+    const auto it = batches_.find(reference);
+    if (it == batches_.end()) return;
+    const OpenBatch batch = std::move(it->second);
+    batches_.erase(it);
+    const bool split = batch.kind == OpenBatch::Kind::netsplit;
+    if (!split && batch.kind != OpenBatch::Kind::netjoin) return;
+    for (const auto& [channel, count] : batch.left)
+      events_.system(channel,
+                     (split ? "Netsplit: " : "Netjoin: ") + std::to_string(count) +
+                         (split ? " Benutzer getrennt" : " Benutzer wieder da") +
+                         (batch.servers.empty() ? "" : " (" + batch.servers + ")"),
+                     wall);
     return;
   }
   if (sign != '+' || batches_.size() >= kMaxOpenBatches || reference.size() > 64) return;
+  OpenBatch batch;
+  const std::string_view type = line.param(1);
   // A batch inside a played-back batch plays back as well.
-  batches_[std::string(reference)] = is_playback_type(line.param(1)) || played_back(line);
+  if (is_playback_type(type) || played_back(line)) {
+    batch.kind = OpenBatch::Kind::playback;
+  } else if (type == "netsplit" || type == "netjoin") {
+    batch.kind = type == "netsplit" ? OpenBatch::Kind::netsplit : OpenBatch::Kind::netjoin;
+    batch.servers = std::string(line.param(2).substr(0, 100));
+    if (!line.param(3).empty()) batch.servers += " ↔ " + std::string(line.param(3).substr(0, 100));
+  }
+  batches_[std::string(reference)] = std::move(batch);
 }
 
 bool SessionLogic::played_back(const IrcLine& line) const {
@@ -30,7 +51,17 @@ bool SessionLogic::played_back(const IrcLine& line) const {
   const std::string_view reference = line.tag("batch", &tagged);
   if (!tagged) return false;
   const auto it = batches_.find(reference);
-  return it != batches_.end() && it->second;
+  return it != batches_.end() && it->second.kind == OpenBatch::Kind::playback;
+}
+
+SessionLogic::OpenBatch* SessionLogic::split_batch_of(const IrcLine& line) {
+  bool tagged = false;
+  const std::string_view reference = line.tag("batch", &tagged);
+  if (!tagged) return nullptr;
+  const auto it = batches_.find(reference);
+  if (it == batches_.end()) return nullptr;
+  const auto kind = it->second.kind;
+  return kind == OpenBatch::Kind::netsplit || kind == OpenBatch::Kind::netjoin ? &it->second : nullptr;
 }
 
 void SessionLogic::ask_for_history(std::string_view channel) {

@@ -55,7 +55,10 @@ void SessionLogic::on_join(const IrcLine& line, std::int64_t wall) {
     forget_nicks_not_in_channels();
     events_.joined(channel);
   }
-  events_.system(channel, "→ " + nick + " hat " + channel + " betreten.", wall);
+  if (OpenBatch* rejoin = own ? nullptr : split_batch_of(line))
+    ++rejoin->left[channel];
+  else
+    events_.system(channel, "→ " + nick + " hat " + channel + " betreten.", wall);
   if (own) ask_for_history(channel);
   if (!own && !line.source_host().empty()) hosts_[ascii_lower(nick)] = std::string(line.source_host());
   mark_changed(channel);
@@ -86,10 +89,15 @@ void SessionLogic::on_quit_of(const IrcLine& line, std::int64_t wall) {
   std::vector<std::string> channels;
   for (auto& [channel, nicks] : members_)
     if (nicks.erase(nick)) channels.push_back(channel);
+  OpenBatch* split = split_batch_of(line);
   const std::string text = reason.empty() ? "← " + nick + " hat IRC verlassen."
                                           : "← " + nick + " hat IRC verlassen (" + std::string(reason) + ").";
   for (const auto& channel : channels) {
-    events_.system(channel, text, wall);
+    // In a netsplit, one line per channel sums up everyone at the batch's end.
+    if (split)
+      ++split->left[channel];
+    else
+      events_.system(channel, text, wall);
     mark_changed(channel);
   }
 }

@@ -213,7 +213,9 @@ void SessionLogic::dispatch(const IrcLine& line, Instant now, std::int64_t wall)
   if (cmd == "AWAY") return on_away(line);
   if (cmd == "AUTHENTICATE") return on_authenticate(line);
   if (cmd == "CHGHOST") return on_chghost(line);
-  if (cmd == "BATCH") return on_batch(line);
+  if (cmd == "BATCH") return on_batch(line, wall);
+  if (cmd == "FAIL" || cmd == "WARN" || cmd == "NOTE") return on_standard_reply(line, wall);
+  if (cmd == "INVITE") return on_invite(line, wall);
   if (cmd == "ERROR") {
     diagnostics_.record("IRC", "Server meldet ERROR. Weitere Hinweise im Server-Tab.", true);
     events_.system(kServerTab, "Server-Fehler: " + std::string(line.last()), wall);

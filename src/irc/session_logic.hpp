@@ -145,6 +145,8 @@ class SessionLogic {
   void on_kick(const IrcLine& line, std::int64_t wall);
   void on_mode(const IrcLine& line, std::int64_t wall);
   void on_topic(const IrcLine& line, std::int64_t wall);
+  void on_standard_reply(const IrcLine& line, std::int64_t wall);
+  void on_invite(const IrcLine& line, std::int64_t wall);
   void on_isupport(const IrcLine& line);
   void on_names_reply(const IrcLine& line);
   void on_names_end(const IrcLine& line);
@@ -153,7 +155,7 @@ class SessionLogic {
   void on_away(const IrcLine& line);
   void on_chghost(const IrcLine& line);
   // Batches: which open batch holds lines played back from before.
-  void on_batch(const IrcLine& line);
+  void on_batch(const IrcLine& line, std::int64_t wall);
   bool played_back(const IrcLine& line) const;
   // Asks the server for what was said in `channel` since the newest line kept.
   void ask_for_history(std::string_view channel);
@@ -214,8 +216,15 @@ class SessionLogic {
   std::set<std::string, std::less<>> names_in_progress_;
   std::set<std::string, std::less<>> who_pending_;
   static constexpr std::size_t kMaxOpenBatches = 64;
-  std::map<std::string, bool, std::less<>> batches_;  // open batch reference → holds played-back lines
-  std::size_t history_limit_ = 100;                   // lines asked of the server's history at a time
+  struct OpenBatch {
+    enum class Kind { other, playback, netsplit, netjoin } kind = Kind::other;
+    std::string servers;                      // of a netsplit or netjoin
+    std::map<std::string, std::size_t> left;  // channel → members who left or came back in it
+  };
+  std::map<std::string, OpenBatch, std::less<>> batches_;  // by reference
+  // The open netsplit or netjoin batch a QUIT or JOIN belongs to, if any.
+  OpenBatch* split_batch_of(const IrcLine& line);
+  std::size_t history_limit_ = 100;  // lines asked of the server's history at a time
   bool who_changed_ = false;
 
   IrcLine parsed_;
