@@ -31,11 +31,11 @@ TEST(Registration, CapabilityNegotiation) {
   h.feed(":s CAP * LS * :multi-prefix sasl=PLAIN,EXTERNAL");
   h.feed(":s CAP * LS *");  // a continuation line without names
   EXPECT_THAT(h.drain(), IsEmpty());
-  h.feed(":s CAP * LS :server-time=x away-notify draft/chathistory=1000");
+  h.feed(":s CAP * LS :server-time=x away-notify example.org/etwas=1000");
   // Only what the session understands, in its own order.
   EXPECT_THAT(h.drain(), ElementsAre("CAP REQ :server-time multi-prefix away-notify"));
   EXPECT_EQ(h.logic.capabilities().value("sasl"), "PLAIN,EXTERNAL");
-  EXPECT_EQ(h.logic.capabilities().value("draft/chathistory"), "1000");
+  EXPECT_EQ(h.logic.capabilities().value("example.org/etwas"), "1000");
   h.feed(":s CAP me ACK :server-time multi-prefix away-notify");
   EXPECT_THAT(h.drain(), ElementsAre("CAP END"));
   EXPECT_TRUE(h.logic.capabilities().enabled("away-notify"));
