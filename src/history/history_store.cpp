@@ -3,6 +3,7 @@
 #include "history/sqlite.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ constexpr const char* kSchema = R"sql(
 CREATE TABLE conversations(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,
   newest_server_time INTEGER);
 CREATE TABLE lines(
-  id INTEGER PRIMARY KEY,
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   conversation INTEGER NOT NULL,
   ts INTEGER NOT NULL,
   nick TEXT,
@@ -36,16 +37,18 @@ CREATE UNIQUE INDEX lines_by_msgid ON lines(conversation, msgid) WHERE msgid IS 
 CREATE UNIQUE INDEX lines_by_fingerprint ON lines(fingerprint) WHERE fingerprint IS NOT NULL;
 CREATE VIRTUAL TABLE lines_text USING fts5(text, content='lines', content_rowid='id',
   tokenize='unicode61 remove_diacritics 2');
-CREATE TRIGGER lines_added AFTER INSERT ON lines BEGIN
-  INSERT INTO lines_text(rowid, text) VALUES (new.id, new.text);
-END;
-CREATE TRIGGER lines_removed AFTER DELETE ON lines BEGIN
+-- Lines up to this id are in the full-text index; newer ones are added when the
+-- store has nothing else to do, and before a search.
+CREATE TABLE indexed(up_to INTEGER NOT NULL);
+INSERT INTO indexed VALUES (0);
+CREATE TRIGGER lines_removed AFTER DELETE ON lines WHEN old.id <= (SELECT up_to FROM indexed) BEGIN
   INSERT INTO lines_text(lines_text, rowid, text) VALUES ('delete', old.id, old.text);
 END;
 PRAGMA user_version = 1;
 )sql";
 
 constexpr const char* kDropSchema = R"sql(
+DROP TABLE IF EXISTS indexed;
 DROP TABLE IF EXISTS lines_text;
 DROP TABLE IF EXISTS lines;
 DROP TABLE IF EXISTS conversations;
@@ -128,7 +131,10 @@ class HistoryStore::Database {
     const std::int64_t found = version.integer(0);
     version = Statement();
     if (found > kSchemaVersion) return put_aside(true);
-    if (execute(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;") != SQLITE_OK)
+    // Batches of thousands of lines touch many pages of the full-text index: a
+    // larger page cache (16 MB) keeps them from being read again within a batch.
+    if (execute(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -16000;") !=
+        SQLITE_OK)
       return fail_open(sqlite3_errcode(db_));
     if (found == 0 && (code = execute(db_, kSchema)) != SQLITE_OK) {
       if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT) return put_aside(false);
@@ -146,6 +152,7 @@ class HistoryStore::Database {
 
   void write(const std::vector<Line>& lines) {
     if (execute(db_, "BEGIN") != SQLITE_OK) return write_failed(sqlite3_errcode(db_));
+    std::map<std::int64_t, std::int64_t> newest;  // conversation → newest server time in this batch
     for (const Line& line : lines) {
       const std::string key = conversation_key(line.conversation);
       const std::optional<std::int64_t> conversation = conversation_id(key, line.conversation);
@@ -158,10 +165,15 @@ class HistoryStore::Database {
         insert_.bind_null(7);
       const int code = insert_.run();
       if (code != SQLITE_DONE) return write_failed(code);
-      if (line.server_time && sqlite3_changes(db_) > 0 &&
-          advance_server_time_.bind(1, *conversation).bind(2, line.ts).run() != SQLITE_DONE)
-        return write_failed(sqlite3_errcode(db_));
+      if (line.server_time && sqlite3_changes(db_) > 0) {
+        auto [it, added] = newest.try_emplace(*conversation, line.ts);
+        if (!added) it->second = std::max(it->second, line.ts);
+      }
     }
+    // Once per conversation and batch, not once per line.
+    for (const auto& [conversation, time] : newest)
+      if (advance_server_time_.bind(1, conversation).bind(2, time).run() != SQLITE_DONE)
+        return write_failed(sqlite3_errcode(db_));
     const int code = execute(db_, "COMMIT");
     if (code != SQLITE_OK) return write_failed(code);
     if (troubled_) {
@@ -172,6 +184,33 @@ class HistoryStore::Database {
   }
 
   bool prune_due(std::size_t after) const { return written_since_prune_ >= after; }
+
+  // Adds up to `count` lines to the full-text index; false when none was left.
+  bool index_some(std::int64_t count) {
+    index_end_.bind(1, count);
+    const bool found = index_end_.step() == SQLITE_ROW && !index_end_.is_null(0);
+    const std::int64_t end = found ? index_end_.integer(0) : 0;
+    index_end_.reset();
+    if (!found) return false;
+    if (execute(db_, "BEGIN") != SQLITE_OK) return false;
+    if (index_next_.bind(1, end).run() != SQLITE_DONE || mark_indexed_.bind(1, end).run() != SQLITE_DONE ||
+        execute(db_, "COMMIT") != SQLITE_OK) {
+      execute(db_, "ROLLBACK");
+      return false;
+    }
+    return true;
+  }
+
+  bool index_behind() {
+    const bool behind = index_behind_.step() == SQLITE_ROW;
+    index_behind_.reset();
+    return behind;
+  }
+
+  void index_all() {
+    while (index_some(20000)) {
+    }
+  }
 
   void prune(const Limits& limits, std::int64_t now_millis) {
     written_since_prune_ = 0;
@@ -215,6 +254,7 @@ class HistoryStore::Database {
   }
 
   std::vector<SearchHit> search(const SearchRequest& request) {
+    index_all();
     const std::string match = full_text_query(request.words);
     std::vector<SearchHit> hits;
     if (match.empty() && request.nick.empty()) return hits;
@@ -233,7 +273,7 @@ class HistoryStore::Database {
     while (query.step() == SQLITE_ROW) {
       SearchHit hit{read_line(query), {}};
       hit.parts =
-          match.empty() ? std::vector<TextPart>{{hit.line.text, false}} : marked_parts(query.text(7), hit.line.text);
+          match.empty() ? std::vector<TextPart>{{hit.line.text, false}} : marked_parts(query.text(8), hit.line.text);
       hits.push_back(std::move(hit));
     }
     query.reset();
@@ -306,12 +346,21 @@ class HistoryStore::Database {
                                   "WHERE (?1 IS NULL OR c.key = ?1) AND l.nick = ?2 COLLATE NOCASE "
                                   "ORDER BY l.id DESC LIMIT ?3");
     prune_old_ = Statement(db_, "DELETE FROM lines WHERE conversation = ?1 AND ts < ?2");
+    index_end_ = Statement(db_,
+                           "SELECT max(id) FROM (SELECT id FROM lines WHERE id > (SELECT up_to FROM indexed) "
+                           "ORDER BY id LIMIT ?1)");
+    index_next_ = Statement(db_,
+                            "INSERT INTO lines_text(rowid, text) SELECT id, text FROM lines "
+                            "WHERE id > (SELECT up_to FROM indexed) AND id <= ?1");
+    mark_indexed_ = Statement(db_, "UPDATE indexed SET up_to = ?1");
+    index_behind_ = Statement(db_, "SELECT 1 FROM lines WHERE id > (SELECT up_to FROM indexed) LIMIT 1");
     prune_over_ = Statement(db_,
                             "DELETE FROM lines WHERE conversation = ?1 AND id IN (SELECT id FROM lines "
                             "WHERE conversation = ?1 ORDER BY ts DESC, id DESC LIMIT -1 OFFSET ?2)");
     for (const Statement* statement :
          {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &advance_server_time_, &newest_,
-          &before_, &around_before_, &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_})
+          &before_, &around_before_, &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_, &index_end_,
+          &index_next_, &mark_indexed_, &index_behind_})
       if (!statement->ready()) return false;
     return true;
   }
@@ -403,6 +452,7 @@ class HistoryStore::Database {
   std::map<std::string, std::pair<std::int64_t, std::string>> conversation_ids_;
   Statement insert_, find_conversation_, add_conversation_, rename_conversation_, advance_server_time_;
   Statement newest_, before_, around_before_, around_after_, search_, by_nick_, prune_old_, prune_over_;
+  Statement index_end_, index_next_, mark_indexed_, index_behind_;
 };
 
 HistoryStore::HistoryStore(std::filesystem::path file, Notice notice, StoreTiming timing)
@@ -486,24 +536,30 @@ void HistoryStore::call(std::function<void(Database*)> work) {
 }
 
 void HistoryStore::run() {
+  // Storing waits behind the chat: under a flood the lines reach the screen first
+  // and the store catches up afterwards (Linux gives each thread its own nice value).
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   Database db(file_, notice_);
   bool opened = db.open();
   if (opened) remember_server_times(db);
   auto next_open = std::chrono::steady_clock::now() + timing_.reopen_after;
   std::vector<Line> lines;
   std::deque<std::function<void(Database*)>> calls;
+  bool indexing = opened && db.index_behind();
   while (true) {
     Limits limits;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !calls_.empty() || !pending_.empty(); });
-      if (!stopping_ && calls_.empty() && pending_.size() < timing_.batch_lines)
+      // With lines still to index, the store indexes while nothing else waits.
+      if (!indexing) wake_.wait(lock, [this] { return stopping_ || !calls_.empty() || !pending_.empty(); });
+      if (!stopping_ && calls_.empty() && !pending_.empty() && pending_.size() < timing_.batch_lines)
         wake_.wait_for(lock, timing_.commit_after,
                        [this] { return stopping_ || !calls_.empty() || pending_.size() >= timing_.batch_lines; });
       lines.swap(pending_);
       calls.swap(calls_);
       limits = limits_;
       overflow_noticed_ = false;
+      // What is not indexed yet is indexed at the next start or search.
       if (stopping_ && lines.empty() && calls.empty()) break;
     }
     if (!opened && std::chrono::steady_clock::now() >= next_open) {
@@ -521,6 +577,7 @@ void HistoryStore::run() {
     lines.clear();
     for (auto& work : calls) work(opened ? &db : nullptr);
     calls.clear();
+    indexing = opened && db.index_some(timing_.index_lines);
   }
 }
 

@@ -45,6 +45,10 @@ struct StoreTiming {
   // program loses no more than this.
   std::chrono::milliseconds commit_after{250};
   std::size_t batch_lines = 5000;
+  // Lines added to the full-text index at a time, between batches. Indexing
+  // costs most of a line's storing, so under a flood it waits until the lines
+  // themselves are stored.
+  std::int64_t index_lines = 2000;
   // Lines held while the disk falls behind; beyond it new lines are dropped.
   std::size_t pending_limit = 200000;
   // Lines written between two prunes of old lines.
