@@ -22,7 +22,7 @@ import { attachTabBar, updateChannelListUI, scheduleChannelListUI } from '../fea
 import { switchChannel } from '../features/tabs/switch-channel.js';
 import { closeChannel } from '../features/tabs/close-channel.js';
 import { joinChannelByPrompt } from '../features/tabs/add-channel.js';
-import { takePendingJoin } from '../features/tabs/remember-channel.js';
+import { takePendingJoin } from '../model/remember-channel.js';
 import { attachUserList, renderUserList, refreshJoinLabels } from '../features/users/user-list-view.js';
 import { attachUserMenu, openUserContextMenu, closeUserContextMenu, openQuery } from '../features/menus/user-menu.js';
 import { attachChatContextMenu, attachNickClicks } from '../features/menus/chat-context-menu.js';
@@ -80,16 +80,18 @@ export function adoptMainChannelPlaceholder() {
 }
 
 // Several user lists in one frame cause one redraw.
-let userListFrame = 0;
-let redecorateRows = false;
+const userListRedraw = {
+  frame: 0,
+  redecorateRows: false,
+};
 function userListChanged(redecorate) {
-  redecorateRows ||= redecorate;
-  if (userListFrame) return;
-  userListFrame = requestAnimationFrame(() => {
-    userListFrame = 0;
+  userListRedraw.redecorateRows ||= redecorate;
+  if (userListRedraw.frame) return;
+  userListRedraw.frame = requestAnimationFrame(() => {
+    userListRedraw.frame = 0;
     renderUserList();
-    if (redecorateRows) refreshRowDecor();
-    redecorateRows = false;
+    if (userListRedraw.redecorateRows) refreshRowDecor();
+    userListRedraw.redecorateRows = false;
   });
 }
 

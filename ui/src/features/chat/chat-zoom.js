@@ -8,7 +8,10 @@ export const MIN_FONT = 11;
 export const MAX_FONT = 30;
 export const ZOOM_SAVE_MS = 500;
 const byId = (id) => document.getElementById(id);
-let saveTimer = null;
+// The timer that saves the chat's font size once the zoom rests.
+const zoom = {
+  saveTimer: null,
+};
 
 export function currentFontSize(settings = currentSettings()) {
   return chatFontSize(settings);
@@ -71,9 +74,9 @@ export function attachChatZoom(view) {
       const following = view.scrollHeight - view.scrollTop - view.clientHeight <= FOLLOW_THRESHOLD_PX;
       applySize(next);
       if (following) scrollToBottom();
-      clearTimeout(saveTimer);
-      saveTimer = setTimeout(() => {
-        saveTimer = null;
+      clearTimeout(zoom.saveTimer);
+      zoom.saveTimer = setTimeout(() => {
+        zoom.saveTimer = null;
         persistConfigToFileAndStorage();
       }, ZOOM_SAVE_MS);
     },

@@ -1,22 +1,24 @@
 // The choice list under the input line while a completion has several candidates.
-let list = null;
-let pick = () => {};
+const popup = {
+  list: null,
+  pick: () => {},
+};
 
 export function attachCompletionList(element, onPick) {
-  list = element;
-  pick = onPick;
-  list.addEventListener('mousedown', function pickCandidate(event) {
+  popup.list = element;
+  popup.pick = onPick;
+  popup.list.addEventListener('mousedown', function pickCandidate(event) {
     const item = event.target.closest('.nc-item');
     if (!item) return;
     // The line keeps the focus.
     event.preventDefault();
-    pick(Number(item.dataset.index));
+    popup.pick(Number(item.dataset.index));
   });
 }
 
 export function showCompletionList(completion) {
-  if (!list) return;
-  const doc = list.ownerDocument;
+  if (!popup.list) return;
+  const doc = popup.list.ownerDocument;
   const items = completion.list.map((candidate, index) => {
     const item = doc.createElement('div');
     item.className = `nc-item${index === completion.index ? ' selected' : ''}`;
@@ -33,13 +35,13 @@ export function showCompletionList(completion) {
     item.append(prefix, typed, doc.createTextNode(candidate.name.slice(completion.typed.length)));
     return item;
   });
-  list.replaceChildren(...items);
-  list.hidden = false;
+  popup.list.replaceChildren(...items);
+  popup.list.hidden = false;
   items[completion.index]?.scrollIntoView({ block: 'nearest' });
 }
 
 export function hideCompletionList() {
-  if (!list) return;
-  list.hidden = true;
-  list.replaceChildren();
+  if (!popup.list) return;
+  popup.list.hidden = true;
+  popup.list.replaceChildren();
 }

@@ -1,3 +1,2 @@
-// Switching tabs and the channel remembered from the last session.
-export { restoreChannelName } from './remember-channel.js';
+// Switching tabs.
 export { switchChannel } from './switch-channel.js';
