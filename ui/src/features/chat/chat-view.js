@@ -5,6 +5,7 @@ import { currentSettings, displaySettings } from '../../model/settings.js';
 import { state } from '../../model/state.js';
 import { MAX_MESSAGES_PER_CHANNEL } from '../../model/constants.js';
 import { messageRowHtml, parseRows, decorateRow } from './message-element.js';
+import { rowContext } from './row-context.js';
 import { escapeHtml } from '../../ground/text/escape.js';
 import { createRenderQueue } from './render-queue.js';
 import { dayKey, dayLabel, formatTimestamp } from '../../ground/text/day-time.js';
@@ -119,7 +120,7 @@ function rowState(msg) {
 
 // The HTML of one message's row and the separators before it; advances the
 // row state (previous row, day, alternation) as if the row were appended.
-function rowHtml(msg, animate) {
+function rowHtml(msg, animate, context) {
   const time = rowTime(msg);
   const day = dayKey(time);
   let html = '';
@@ -153,7 +154,7 @@ function rowHtml(msg, animate) {
   rows.previous = current;
   rows.previousDay = day;
   if (msg.activity) classes.push('activity-msg');
-  return html + messageRowHtml(msg, state.currentNick, classes);
+  return html + messageRowHtml(msg, context, classes);
 }
 
 // Advances the row state past messages whose rows are never built (they would
@@ -171,8 +172,9 @@ function skipRows(messages) {
 // Rows of several messages, parsed at once; activity lines keep their row so
 // that later leaves can update it, and alarm pulses end after six seconds.
 function buildRows(messages, animate) {
+  const context = rowContext();
   let html = '';
-  for (const msg of messages) html += rowHtml(msg, animate);
+  for (const msg of messages) html += rowHtml(msg, animate, context);
   const fragment = parseRows(html);
   const rowEls = [...fragment.children].filter((el) => el.classList.contains('chat-msg'));
   messages.forEach((msg, i) => {
@@ -271,5 +273,6 @@ export function renderCurrentChannelMessages() {
 
 export function refreshRowDecor() {
   if (!chat.view) return;
-  for (const row of chat.view.querySelectorAll('.chat-msg[data-nick]')) decorateRow(row);
+  const context = rowContext();
+  for (const row of chat.view.querySelectorAll('.chat-msg[data-nick]')) decorateRow(row, context);
 }
