@@ -8,11 +8,6 @@ export const MIN_FONT = 11;
 export const MAX_FONT = 30;
 export const ZOOM_SAVE_MS = 500;
 const byId = (id) => document.getElementById(id);
-// The timer that saves the chat's font size once the zoom rests.
-const zoom = {
-  saveTimer: null,
-};
-
 export function currentFontSize(settings = currentSettings()) {
   return chatFontSize(settings);
 }
@@ -54,6 +49,8 @@ function fillQuickSizes(stored) {
 }
 
 export function attachChatZoom(view) {
+  // Saves the chat's font size once the zoom rests.
+  let saveTimer = null;
   const quick = byId('quickFontSize');
   if (quick) {
     fillQuickSizes(currentFontSize());
@@ -74,9 +71,9 @@ export function attachChatZoom(view) {
       const following = view.scrollHeight - view.scrollTop - view.clientHeight <= FOLLOW_THRESHOLD_PX;
       applySize(next);
       if (following) scrollToBottom();
-      clearTimeout(zoom.saveTimer);
-      zoom.saveTimer = setTimeout(() => {
-        zoom.saveTimer = null;
+      clearTimeout(saveTimer);
+      saveTimer = setTimeout(() => {
+        saveTimer = null;
         persistConfigToFileAndStorage();
       }, ZOOM_SAVE_MS);
     },

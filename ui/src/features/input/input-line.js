@@ -13,17 +13,19 @@ import {
   restoredCompletion,
   movedCompletion,
 } from './completion.js';
-import { attachCompletionList, showCompletionList, hideCompletionList } from './completion-list.js';
+import { createCompletionList } from './completion-list.js';
 import { convertBeforeCaret, convertWholeLine } from './emoji-typing.js';
 import { isReplying, cancelReply } from './reply.js';
 import { sendMessage } from './send.js';
 
 export const inputHistory = createHistory();
 
-// The attached input line, its nick completion and its send steps.
+// The attached input line, its nick completion and the list showing its
+// candidates, and its send steps.
 const line = {
   field: null,
   completion: null,
+  choices: null,
   sendSteps: null,
 };
 
@@ -36,13 +38,13 @@ function applyCompletion() {
   const { value, caret } = appliedCompletion(line.completion);
   setLine(value, caret);
   line.field.element.setAttribute('aria-activedescendant', `ncItem${line.completion.index}`);
-  if (line.completion.list.length > 1) showCompletionList(line.completion);
+  if (line.completion.list.length > 1) line.choices?.show(line.completion);
 }
 
 export function closeCompletion() {
   if (!line.completion) return;
   line.completion = null;
-  hideCompletionList();
+  line.choices?.hide();
   line.field.element.removeAttribute('aria-expanded');
   line.field.element.removeAttribute('aria-activedescendant');
 }
@@ -155,7 +157,7 @@ export function attachInputLine({ input, sendButton, completionList, replyCancel
   input.setAttribute('contenteditable', 'true');
   input.removeAttribute('aria-disabled');
   showInputPlaceholder();
-  attachCompletionList(completionList, function pickCandidate(index) {
+  line.choices = createCompletionList(completionList, function pickCandidate(index) {
     line.completion = { ...line.completion, index };
     applyCompletion();
     closeCompletion();
