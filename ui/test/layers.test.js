@@ -6,9 +6,12 @@ import { checkLayers } from '../testing/layer-check.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-test('the layer check names every wrong import, every loop between features and every write to the model from outside', async () => {
+test('the layer check names every wrong import, every loop between features, every write to the model from outside and all module-level state outside the model', async () => {
   assert.deepEqual(await checkLayers(join(here, '../testing/fixtures/layers/wrong')), [
     'extra/loose.js:1: outside the layers ground, model, features, start',
+    'features/chat/view.js:3: keeps state in a module-level let; state belongs to the model',
+    'features/chat/view.js:4: keeps state in an exported container seen; state belongs to the model',
+    'features/chat/view.js:7: keeps state in an exported container parts; state belongs to the model',
     "features/input/send.js:1: uses the core interface directly; call the ground's command functions",
     'features/input/send.js:3: reaches into feature chat (features/chat/view.js); import its index.js',
     'features/input/send.js:8: changes model state outside the model',
@@ -19,6 +22,6 @@ test('the layer check names every wrong import, every loop between features and 
   ]);
 });
 
-test('the page keeps its layers: nothing imports upward, into another feature or round a loop, only the model writes its state', async () => {
+test('the page keeps its layers: nothing imports upward, into another feature or round a loop, only the model writes and keeps its state', async () => {
   assert.deepEqual(await checkLayers(join(here, '../src')), []);
 });

@@ -13,6 +13,7 @@ import { getNickColor } from '../src/model/nick-color.js';
 import { state, resetState } from '../src/model/state.js';
 import { freshDefaults, setCurrentSettings } from '../src/model/settings.js';
 import { messageRowHtml } from '../src/features/chat/message-element.js';
+import { rowContext } from '../src/features/chat/row-context.js';
 
 const builtIn = JSON.parse(await readFile(new URL('../emotes.json', import.meta.url), 'utf8'));
 const BASE = 'emote://localhost/';
@@ -293,5 +294,22 @@ const rows = [
 ];
 
 test('pinned HTML of whole rows: a mention of the own nick, an own line, an action', () => {
-  for (const { msg, want } of rows) assert.equal(messageRowHtml(msg, 'Ich'), want, msg.text);
+  for (const { msg, want } of rows) assert.equal(messageRowHtml(msg, rowContext('Ich')), want, msg.text);
+});
+
+test('a row takes role marks, mentions and emotes from the context it is given, not from the tab on screen', () => {
+  const onScreen = rowContext('Ich');
+  const msg = { nick: 'Anna', type: 'normal', text: 'hallo @Ben :)' };
+  const other = {
+    ...onScreen,
+    userMap: new Map([['anna', { nick: 'Anna', prefix: '+' }]]),
+    format: { ...onScreen.format, emotes: null, names: new Set(['ben']) },
+  };
+  const [shown, given] = [onScreen, other].map((context) => messageRowHtml(msg, context));
+  assert.match(shown, /class="msg-role" title="[^"]+" style="color:[^"]+">@</);
+  assert.match(given, /class="msg-role" title="[^"]+" style="color:[^"]+">\+</);
+  assert.match(given, /<span class="msg-mention" data-nick="Ben"/);
+  assert.doesNotMatch(shown, /msg-mention/);
+  assert.match(shown, /<img class="chat-emote"/);
+  assert.doesNotMatch(given, /<img/);
 });

@@ -8,7 +8,7 @@ import {
   takePendingJoin,
   setRememberTimers,
   PENDING_CHANNEL_MS,
-} from '../src/features/tabs/remember-channel.js';
+} from '../src/model/remember-channel.js';
 import { fakeTimers } from '../testing/fake-timers.js';
 
 test('the remembered channel is shown on its JOIN within 15 s, and only then', async () => {

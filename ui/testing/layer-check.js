@@ -5,7 +5,9 @@
 // another feature only through that feature's entry module (index.js); and
 // features never import each other in a loop; and only the model writes the
 // model's state, directly or through a name bound to it (`const tab =
-// state.channels.get(name); tab.unread = 0` is a write too).
+// state.channels.get(name); tab.unread = 0` is a write too); and only the model
+// keeps state in module-level variables or hands out a module-level container
+// that others could change.
 import { readdir, readFile } from 'node:fs/promises';
 import { realpathSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
@@ -180,6 +182,52 @@ function modelWrites(ast, modelNames) {
   return writes;
 }
 
+const CONTAINERS = new Set(['Map', 'Set', 'WeakMap', 'WeakSet', 'Array', 'Object']);
+
+// A value others could change when it is exported: an object or array literal,
+// or a new Map, Set… (Object.freeze(…) is a call and so no container).
+function isContainer(node) {
+  if (node?.type === 'ObjectExpression' || node?.type === 'ArrayExpression') return true;
+  return node?.type === 'NewExpression' && node.callee.type === 'Identifier' && CONTAINERS.has(node.callee.name);
+}
+
+// Lines of module-level state: a top-level `let` or `var`, and an exported
+// top-level container. A view's own nodes and timers belong in one object that
+// its module keeps to itself.
+function moduleState(ast) {
+  const found = [];
+  const containers = new Map();
+  for (const st of ast.body) {
+    const declaration = st.type === 'ExportNamedDeclaration' ? st.declaration : st;
+    if (declaration?.type !== 'VariableDeclaration') continue;
+    if (declaration.kind !== 'const') {
+      found.push({ line: declaration.loc.start.line, what: `a module-level ${declaration.kind}` });
+      continue;
+    }
+    for (const d of declaration.declarations) {
+      if (!isContainer(d.init) || d.id.type !== 'Identifier') continue;
+      if (st.type === 'ExportNamedDeclaration') {
+        found.push({ line: d.loc.start.line, what: `an exported container ${d.id.name}` });
+      } else containers.set(d.id.name, d.loc.start.line);
+    }
+  }
+  for (const st of ast.body) {
+    const names =
+      st.type === 'ExportNamedDeclaration' && !st.source
+        ? st.specifiers.map((s) => s.local.name)
+        : st.type === 'ExportDefaultDeclaration' && st.declaration.type === 'Identifier'
+          ? [st.declaration.name]
+          : [];
+    for (const name of names) {
+      if (containers.has(name)) found.push({ line: st.loc.start.line, what: `an exported container ${name}` });
+    }
+    if (st.type === 'ExportDefaultDeclaration' && isContainer(st.declaration)) {
+      found.push({ line: st.loc.start.line, what: 'an exported default container' });
+    }
+  }
+  return found.sort((a, b) => a.line - b.line);
+}
+
 // The loops of a graph (Map of node to Set of nodes), each once, as the path
 // from its smallest node round to it again.
 function loopsOf(graph) {
@@ -237,6 +285,9 @@ export async function checkLayers(srcDir) {
       });
       for (const line of modelWrites(ast, modelNames))
         faults.push(`${here.path}:${line}: changes model state outside the model`);
+      for (const { line, what } of moduleState(ast)) {
+        faults.push(`${here.path}:${line}: keeps state in ${what}; state belongs to the model`);
+      }
     }
   }
   for (const loop of loopsOf(featureImports)) faults.push(`features ${loop}: import each other in a loop`);

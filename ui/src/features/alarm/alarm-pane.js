@@ -16,8 +16,10 @@ const byId = (id) => document.getElementById(id);
 const draft = { audio: '', name: '' };
 // Every refill and every chosen file takes a new revision; a file check that
 // finds the revision changed drops its result.
-let revision = 0;
-let checking = 0;
+const fileCheck = {
+  revision: 0,
+  checking: 0,
+};
 
 function showStatus(text, error = false) {
   const status = byId('alarmStatus');
@@ -53,9 +55,9 @@ export function populateAlarmControls(settings) {
   draft.name = draft.audio && typeof settings.alarmAudioName === 'string' ? settings.alarmAudioName : '';
   showDraft();
   showStatus(HINT);
-  revision += 1;
-  if (checking) {
-    checking = 0;
+  fileCheck.revision += 1;
+  if (fileCheck.checking) {
+    fileCheck.checking = 0;
     setBusy(false);
   }
 }
@@ -78,7 +80,7 @@ function readDataUrl(file) {
 }
 
 async function checkAlarmFile(file, mine) {
-  const current = () => mine === revision;
+  const current = () => mine === fileCheck.revision;
   if (!isAlarmFileAcceptable(file)) {
     if (current()) showStatus('Bitte eine MP3 mit höchstens 5 MB auswählen.', true);
     return;
@@ -105,18 +107,18 @@ async function checkAlarmFile(file, mine) {
 async function alarmFileChosen(input) {
   const file = input.files?.[0];
   if (!file) return;
-  const mine = ++revision;
-  checking = mine;
+  const mine = ++fileCheck.revision;
+  fileCheck.checking = mine;
   setBusy(true);
   showStatus('MP3 wird geprüft …');
   try {
     await checkAlarmFile(file, mine);
   } catch (error) {
-    if (mine === revision) showStatus(error?.message || 'Die MP3 konnte nicht gelesen werden.', true);
+    if (mine === fileCheck.revision) showStatus(error?.message || 'Die MP3 konnte nicht gelesen werden.', true);
   } finally {
     input.value = '';
-    if (checking === mine) {
-      checking = 0;
+    if (fileCheck.checking === mine) {
+      fileCheck.checking = 0;
       setBusy(false);
     }
   }

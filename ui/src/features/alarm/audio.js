@@ -10,24 +10,28 @@ export const MAX_ALARM_AUDIO_CHARS = 7 * 1024 * 1024;
 export const MAX_ALARM_SECONDS = 15;
 const OWN_ALARM_GAIN = 0.65;
 
-let context = null;
-let builtInTone = null;
-let plays = 0;
-let playing = null;
+// The one audio context, the built-in tone made for its rate, the count of
+// alarms asked for (a newer one wins) and the alarm sounding now.
+const sound = {
+  context: null,
+  builtInTone: null,
+  plays: 0,
+  playing: null,
+};
 // The audio context, created on first need; null where the engine has none or
 // refuses one, and then every sound stays off.
 export function primeAudio() {
-  if (!context) {
+  if (!sound.context) {
     const AudioContextType = globalThis.AudioContext ?? globalThis.webkitAudioContext;
     if (!AudioContextType) return null;
     try {
-      context = new AudioContextType();
+      sound.context = new AudioContextType();
     } catch {
       return null;
     }
   }
-  if (context.state === 'suspended') context.resume().catch(() => {});
-  return context;
+  if (sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+  return sound.context;
 }
 
 export function installAudioPriming(target) {
@@ -82,21 +86,21 @@ function dataUrlBytes(data) {
 }
 
 function toneBuffer(ctx) {
-  if (builtInTone?.sampleRate !== ctx.sampleRate) {
+  if (sound.builtInTone?.sampleRate !== ctx.sampleRate) {
     const samples = alarmToneSamples(ctx.sampleRate);
-    builtInTone = ctx.createBuffer(1, samples.length, ctx.sampleRate);
-    builtInTone.copyToChannel(samples, 0);
+    sound.builtInTone = ctx.createBuffer(1, samples.length, ctx.sampleRate);
+    sound.builtInTone.copyToChannel(samples, 0);
   }
-  return builtInTone;
+  return sound.builtInTone;
 }
 
 function stopPlaying() {
   try {
-    playing?.stop();
+    sound.playing?.stop();
   } catch {
     // It had ended already.
   }
-  playing = null;
+  sound.playing = null;
 }
 
 function start(ctx, buffer, level, seconds) {
@@ -106,9 +110,9 @@ function start(ctx, buffer, level, seconds) {
   gain.gain.value = level;
   source.connect(gain).connect(ctx.destination);
   source.onended = () => {
-    if (playing === source) playing = null;
+    if (sound.playing === source) sound.playing = null;
   };
-  playing = source;
+  sound.playing = source;
   source.start();
   source.stop(ctx.currentTime + seconds);
 }
@@ -120,18 +124,18 @@ function start(ctx, buffer, level, seconds) {
 export async function playAlarmSound(data, fallback = () => {}) {
   const ctx = primeAudio();
   if (!ctx) return;
-  const play = ++plays;
+  const play = ++sound.plays;
   stopPlaying();
   if (data) {
     try {
       const buffer = await decodeAudioBytes(ctx, dataUrlBytes(data));
-      if (play !== plays) return;
+      if (play !== sound.plays) return;
       start(ctx, buffer, OWN_ALARM_GAIN, Math.min(buffer.duration, MAX_ALARM_SECONDS));
       return;
     } catch (error) {
       console.warn('Alarmton:', error?.message ?? error);
       fallback();
-      if (play !== plays) return;
+      if (play !== sound.plays) return;
     }
   }
   try {

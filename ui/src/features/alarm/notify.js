@@ -12,7 +12,10 @@ import { playNotifySound } from './audio.js';
 export const NOTIFY_GAP_MS = 5000;
 const MAX_BODY_CHARS = 200;
 
-let lastNotice = null;
+// When the last desktop notice was shown, for the gap between two.
+const notices = {
+  lastNotice: null,
+};
 
 // Cut by characters, never inside a surrogate pair.
 function cut(text, max) {
@@ -23,8 +26,8 @@ function cut(text, max) {
 export function notifyEvent(title, body) {
   if (document.hasFocus()) return;
   const now = Date.now();
-  if (lastNotice !== null && now - lastNotice < NOTIFY_GAP_MS) return;
-  lastNotice = now;
+  if (notices.lastNotice !== null && now - notices.lastNotice < NOTIFY_GAP_MS) return;
+  notices.lastNotice = now;
   const settings = currentSettings();
   if (switchOn(settings, 'notifySound')) playNotifySound();
   if (switchOn(settings, 'notifyDesktop')) {

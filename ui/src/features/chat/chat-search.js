@@ -4,7 +4,10 @@ import { focusInputAtEnd } from '../input/index.js';
 
 const byId = (id) => document.getElementById(id);
 const search = { hits: [], index: -1 };
-let view = null;
+// The chat view the search bar reads, once attached.
+const searchView = {
+  view: null,
+};
 
 // Row text as searched: nick, a space and the text, in lower case.
 export function rowSearchText(nick, text) {
@@ -17,7 +20,7 @@ export function searchCounterText(query, index, count) {
 }
 
 function mark(scroll) {
-  for (const row of view.querySelectorAll('.search-current')) row.classList.remove('search-current');
+  for (const row of searchView.view.querySelectorAll('.search-current')) row.classList.remove('search-current');
   const current = search.hits[search.index];
   current?.classList.add('search-current');
   const query = byId('chatSearchInput').value.trim();
@@ -26,12 +29,13 @@ function mark(scroll) {
 }
 
 export function runChatSearch(jump) {
-  if (!view || byId('chatSearch')?.hidden) return;
-  for (const row of view.querySelectorAll('.search-hit')) row.classList.remove('search-hit', 'search-current');
+  if (!searchView.view || byId('chatSearch')?.hidden) return;
+  for (const row of searchView.view.querySelectorAll('.search-hit'))
+    row.classList.remove('search-hit', 'search-current');
   const query = byId('chatSearchInput').value.trim().toLowerCase();
   search.hits = [];
   if (query) {
-    for (const row of view.querySelectorAll('.chat-msg')) {
+    for (const row of searchView.view.querySelectorAll('.chat-msg')) {
       const text = row.querySelector('.msg-text')?.textContent ?? '';
       if (rowSearchText(row.dataset.nick, text).includes(query)) {
         row.classList.add('search-hit');
@@ -61,14 +65,15 @@ export function openChatSearch() {
 
 export function closeChatSearch() {
   byId('chatSearch').hidden = true;
-  for (const row of view.querySelectorAll('.search-hit')) row.classList.remove('search-hit', 'search-current');
+  for (const row of searchView.view.querySelectorAll('.search-hit'))
+    row.classList.remove('search-hit', 'search-current');
   search.hits = [];
   search.index = -1;
   focusInputAtEnd();
 }
 
 export function attachChatSearch(chatView) {
-  view = chatView;
+  searchView.view = chatView;
   const field = byId('chatSearchInput');
   if (!field) return;
   field.addEventListener('input', () => runChatSearch(true));

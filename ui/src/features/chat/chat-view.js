@@ -5,6 +5,7 @@ import { currentSettings, displaySettings } from '../../model/settings.js';
 import { state } from '../../model/state.js';
 import { MAX_MESSAGES_PER_CHANNEL } from '../../model/constants.js';
 import { messageRowHtml, parseRows, decorateRow } from './message-element.js';
+import { rowContext } from './row-context.js';
 import { escapeHtml } from '../../ground/text/escape.js';
 import { createRenderQueue } from './render-queue.js';
 import { dayKey, dayLabel, formatTimestamp } from '../../ground/text/day-time.js';
@@ -17,9 +18,14 @@ const FLOOD_ROWS = 200;
 const FLOOD_QUIET_MS = 400;
 const ALARM_PULSE_MS = 6000;
 
-let view = null;
-let newMessagesButton = null;
-let onSearchRerun = () => {};
+// The attached chat view, its "new messages" button, the search to run again
+// after a redraw, and the timer that redraws the tab after a flood.
+const chat = {
+  view: null,
+  newMessagesButton: null,
+  onSearchRerun: () => {},
+  floodTimer: null,
+};
 const rowByMessage = new WeakMap();
 // Rows of lines with a sender know their message, for replies and copying.
 const messageByRow = new WeakMap();
@@ -38,10 +44,10 @@ const queue = createRenderQueue({
 });
 
 export function attachChatView({ container, button, searchRerun }) {
-  view = container;
-  newMessagesButton = button;
-  if (searchRerun) onSearchRerun = searchRerun;
-  view.addEventListener(
+  chat.view = container;
+  chat.newMessagesButton = button;
+  if (searchRerun) chat.onSearchRerun = searchRerun;
+  chat.view.addEventListener(
     'scroll',
     function hideButtonAtBottom() {
       if (distanceFromBottom() <= 4) hideNewMessagesButton();
@@ -49,33 +55,33 @@ export function attachChatView({ container, button, searchRerun }) {
     { passive: true },
   );
   // A linked picture that cannot be shown leaves no empty frame behind.
-  view.addEventListener(
+  chat.view.addEventListener(
     'error',
     function dropBrokenInlineImage(event) {
       if (event.target?.parentElement?.classList.contains('chat-inline-img')) event.target.parentElement.remove();
     },
     true,
   );
-  newMessagesButton?.addEventListener('click', function jumpToNewMessages() {
-    view.scrollTo({ top: view.scrollHeight, behavior: 'smooth' });
+  chat.newMessagesButton?.addEventListener('click', function jumpToNewMessages() {
+    chat.view.scrollTo({ top: chat.view.scrollHeight, behavior: 'smooth' });
     hideNewMessagesButton();
   });
 }
 
 function distanceFromBottom() {
-  return view.scrollHeight - view.scrollTop - view.clientHeight;
+  return chat.view.scrollHeight - chat.view.scrollTop - chat.view.clientHeight;
 }
 
 function showNewMessagesButton() {
-  if (newMessagesButton) newMessagesButton.hidden = false;
+  if (chat.newMessagesButton) chat.newMessagesButton.hidden = false;
 }
 
 function hideNewMessagesButton() {
-  if (newMessagesButton) newMessagesButton.hidden = true;
+  if (chat.newMessagesButton) chat.newMessagesButton.hidden = true;
 }
 
 export function scrollToBottom() {
-  if (view) view.scrollTop = view.scrollHeight;
+  if (chat.view) chat.view.scrollTop = chat.view.scrollHeight;
 }
 
 // The tab switch hands over the first line that arrived in the background.
@@ -114,7 +120,7 @@ function rowState(msg) {
 
 // The HTML of one message's row and the separators before it; advances the
 // row state (previous row, day, alternation) as if the row were appended.
-function rowHtml(msg, animate) {
+function rowHtml(msg, animate, context) {
   const time = rowTime(msg);
   const day = dayKey(time);
   let html = '';
@@ -148,7 +154,7 @@ function rowHtml(msg, animate) {
   rows.previous = current;
   rows.previousDay = day;
   if (msg.activity) classes.push('activity-msg');
-  return html + messageRowHtml(msg, state.currentNick, classes);
+  return html + messageRowHtml(msg, context, classes);
 }
 
 // Advances the row state past messages whose rows are never built (they would
@@ -166,8 +172,9 @@ function skipRows(messages) {
 // Rows of several messages, parsed at once; activity lines keep their row so
 // that later leaves can update it, and alarm pulses end after six seconds.
 function buildRows(messages, animate) {
+  const context = rowContext();
   let html = '';
-  for (const msg of messages) html += rowHtml(msg, animate);
+  for (const msg of messages) html += rowHtml(msg, animate, context);
   const fragment = parseRows(html);
   const rowEls = [...fragment.children].filter((el) => el.classList.contains('chat-msg'));
   messages.forEach((msg, i) => {
@@ -189,17 +196,15 @@ export function updateActivityRow(msg) {
 }
 
 function trimView() {
-  while (view.childElementCount > MAX_MESSAGES_PER_CHANNEL) view.firstElementChild.remove();
+  while (chat.view.childElementCount > MAX_MESSAGES_PER_CHANNEL) chat.view.firstElementChild.remove();
 }
-
-let floodTimer = null;
 
 // Draws the whole tab once a flood has been quiet for a moment, unless new lines
 // are still waiting to be shown (their drain comes first and asks again).
 function completeAfterFlood() {
-  clearTimeout(floodTimer);
-  floodTimer = setTimeout(function drawWholeTabAfterFlood() {
-    floodTimer = null;
+  clearTimeout(chat.floodTimer);
+  chat.floodTimer = setTimeout(function drawWholeTabAfterFlood() {
+    chat.floodTimer = null;
     if (queue.length > 0) return completeAfterFlood();
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX;
     renderCurrentChannelMessages();
@@ -208,7 +213,7 @@ function completeAfterFlood() {
 }
 
 function showQueued(entries, bulk) {
-  if (!view) return;
+  if (!chat.view) return;
   const shown = entries.filter((entry) => entry.tab === state.currentChannel);
   if (shown.length) {
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
@@ -222,16 +227,16 @@ function showQueued(entries, bulk) {
     skipRows(messages.slice(0, skipped));
     const fragment = buildRows(messages.slice(skipped), animate);
     if (flooded) {
-      view.replaceChildren(fragment);
+      chat.view.replaceChildren(fragment);
       completeAfterFlood();
     } else {
-      view.append(fragment);
+      chat.view.append(fragment);
       trimView();
     }
-    onSearchRerun(false);
+    chat.onSearchRerun(false);
     if (follow && currentSettings().autoScroll !== false) {
       if (bulk) scrollToBottom();
-      else view.scrollTo({ top: view.scrollHeight, behavior: 'smooth' });
+      else chat.view.scrollTo({ top: chat.view.scrollHeight, behavior: 'smooth' });
     } else {
       showNewMessagesButton();
     }
@@ -248,25 +253,26 @@ export function resetRenderQueue() {
 }
 
 export function renderCurrentChannelMessages() {
-  if (!view) return;
+  if (!chat.view) return;
   resetRenderQueue();
   rows.count = 0;
   rows.previous = null;
   rows.previousDay = null;
   rows.unreadMarker = rows.pendingMarker;
   rows.pendingMarker = null;
-  view.textContent = '';
+  chat.view.textContent = '';
   const tab = state.channels.get(state.currentChannel);
   if (tab) {
     const shown = tab.messages.slice(-MAX_MESSAGES_PER_CHANNEL).filter((msg) => !isIgnoredMessage(msg));
-    view.append(buildRows(shown, false));
+    chat.view.append(buildRows(shown, false));
   }
   rows.unreadMarker = null;
   if (currentSettings().autoScroll !== false) scrollToBottom();
-  onSearchRerun(false);
+  chat.onSearchRerun(false);
 }
 
 export function refreshRowDecor() {
-  if (!view) return;
-  for (const row of view.querySelectorAll('.chat-msg[data-nick]')) decorateRow(row);
+  if (!chat.view) return;
+  const context = rowContext();
+  for (const row of chat.view.querySelectorAll('.chat-msg[data-nick]')) decorateRow(row, context);
 }

@@ -8,8 +8,6 @@ export const MIN_FONT = 11;
 export const MAX_FONT = 30;
 export const ZOOM_SAVE_MS = 500;
 const byId = (id) => document.getElementById(id);
-let saveTimer = null;
-
 export function currentFontSize(settings = currentSettings()) {
   return chatFontSize(settings);
 }
@@ -51,6 +49,8 @@ function fillQuickSizes(stored) {
 }
 
 export function attachChatZoom(view) {
+  // Saves the chat's font size once the zoom rests.
+  let saveTimer = null;
   const quick = byId('quickFontSize');
   if (quick) {
     fillQuickSizes(currentFontSize());

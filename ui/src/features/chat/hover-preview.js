@@ -3,8 +3,11 @@ import { BUILD } from '../../ground/build-settings.js';
 
 const EDGE = 8;
 const IMAGE_PATH = /\.(?:png|jpe?g|gif|webp)$/i;
-let preview = null;
-let target = null;
+// The preview box and the link it shows.
+const hover = {
+  preview: null,
+  target: null,
+};
 
 // What a link's preview shows: a picture only for images on the community
 // host, the host, and path with query cut to 120 characters.
@@ -30,22 +33,22 @@ export function previewPosition(anchor, size, viewportWidth) {
 }
 
 function element() {
-  if (!preview) {
-    preview = document.createElement('div');
-    preview.className = 'chat-preview';
-    preview.setAttribute('aria-hidden', 'true');
-    preview.hidden = true;
-    document.body.append(preview);
+  if (!hover.preview) {
+    hover.preview = document.createElement('div');
+    hover.preview.className = 'chat-preview';
+    hover.preview.setAttribute('aria-hidden', 'true');
+    hover.preview.hidden = true;
+    document.body.append(hover.preview);
   }
-  return preview;
+  return hover.preview;
 }
 
 function place() {
-  if (!target || preview.hidden) return;
-  const box = preview.getBoundingClientRect();
-  const { left, top } = previewPosition(target.getBoundingClientRect(), box, window.innerWidth);
-  preview.style.left = `${left}px`;
-  preview.style.top = `${top}px`;
+  if (!hover.target || hover.preview.hidden) return;
+  const box = hover.preview.getBoundingClientRect();
+  const { left, top } = previewPosition(hover.target.getBoundingClientRect(), box, window.innerWidth);
+  hover.preview.style.left = `${left}px`;
+  hover.preview.style.top = `${top}px`;
 }
 
 function part(tag, className, text) {
@@ -78,7 +81,7 @@ function show(next) {
     parts.push(part('span', 'chat-preview-host', info.host));
     if (info.path) parts.push(part('span', 'chat-preview-url', info.path));
   }
-  target = next;
+  hover.target = next;
   box.replaceChildren(...parts);
   box.hidden = false;
   place();
@@ -86,14 +89,14 @@ function show(next) {
 }
 
 function hide() {
-  target = null;
-  if (preview) preview.hidden = true;
+  hover.target = null;
+  if (hover.preview) hover.preview.hidden = true;
 }
 
 export function attachHoverPreview(view) {
   view.addEventListener('mouseover', function previewUnderPointer(event) {
     const next = event.target.closest?.('a.chat-link, img.chat-emote');
-    if (next === target) return;
+    if (next === hover.target) return;
     if (next && view.contains(next)) show(next);
     else hide();
   });

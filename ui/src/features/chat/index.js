@@ -1,5 +1,14 @@
-// What other features use of the chat view: redrawing the tab on screen, rows as
-// the settings preview and own nick colours draw them, and the chat's style.
-export { messageOfRow, renderCurrentChannelMessages, scrollToBottom } from './chat-view.js';
+// What other features and the start-up use of the chat view: attaching it,
+// redrawing the tab on screen, rows as the settings preview and own nick colours
+// draw them, and the chat's style.
+export { attachChat } from './attach.js';
+export {
+  messageOfRow,
+  refreshRowDecor,
+  renderCurrentChannelMessages,
+  scrollToBottom,
+  setPendingUnreadMarker,
+} from './chat-view.js';
 export { decorateRow, messageRowHtml, parseRows } from './message-element.js';
+export { rowContext } from './row-context.js';
 export { applyChatLayout, applyChatStyle } from './chat-style.js';

@@ -8,25 +8,29 @@ import { isIgnoredNick } from '../../model/message-store.js';
 export const HIDE_DELAY_MS = 140;
 const COPIED_MS = 700;
 
-let bar = null;
-let view = null;
-let row = null;
-let hideTimer = null;
+// The action bar, the chat view it serves, the row it stands on and the timer
+// that hides it.
+const toolbar = {
+  bar: null,
+  view: null,
+  row: null,
+  hideTimer: null,
+};
 
 function cancelHide() {
-  clearTimeout(hideTimer);
-  hideTimer = null;
+  clearTimeout(toolbar.hideTimer);
+  toolbar.hideTimer = null;
 }
 
 function hideSoon() {
   cancelHide();
-  hideTimer = setTimeout(hide, HIDE_DELAY_MS);
+  toolbar.hideTimer = setTimeout(hide, HIDE_DELAY_MS);
 }
 
 function hide() {
   cancelHide();
-  if (bar) bar.hidden = true;
-  row = null;
+  if (toolbar.bar) toolbar.bar.hidden = true;
+  toolbar.row = null;
 }
 
 function showFor(target) {
@@ -36,24 +40,24 @@ function showFor(target) {
     return;
   }
   cancelHide();
-  row = target;
+  toolbar.row = target;
   const own = isOwnNick(msg.nick);
-  bar.querySelector('[data-act="reply"]').hidden = own || !isChannelName(state.currentChannel);
-  const ignore = bar.querySelector('[data-act="ignore"]');
+  toolbar.bar.querySelector('[data-act="reply"]').hidden = own || !isChannelName(state.currentChannel);
+  const ignore = toolbar.bar.querySelector('[data-act="ignore"]');
   ignore.hidden = own;
   ignore.title = isIgnoredNick(msg.nick) ? 'Ignorierung aufheben' : 'Nutzer ignorieren';
   ignore.setAttribute('aria-label', ignore.title);
-  bar.hidden = false;
-  const area = view.getBoundingClientRect();
+  toolbar.bar.hidden = false;
+  const area = toolbar.view.getBoundingClientRect();
   const box = target.getBoundingClientRect();
-  const height = bar.offsetHeight;
+  const height = toolbar.bar.offsetHeight;
   const top = Math.min(Math.max(box.top - height / 2, area.top + 2), area.bottom - height - 2);
-  bar.style.top = `${top}px`;
-  bar.style.left = `${area.left + view.clientWidth - bar.offsetWidth - 10}px`;
+  toolbar.bar.style.top = `${top}px`;
+  toolbar.bar.style.left = `${area.left + toolbar.view.clientWidth - toolbar.bar.offsetWidth - 10}px`;
 }
 
 async function act(kind, button) {
-  const msg = row && messageOfRow(row);
+  const msg = toolbar.row && messageOfRow(toolbar.row);
   if (!msg) return;
   if (kind === 'reply') {
     hide();
@@ -76,21 +80,21 @@ async function act(kind, button) {
 }
 
 export function attachMessageActions(chatView, actionBar) {
-  view = chatView;
-  bar = actionBar;
-  view.addEventListener('mouseover', function followRow(event) {
+  toolbar.view = chatView;
+  toolbar.bar = actionBar;
+  toolbar.view.addEventListener('mouseover', function followRow(event) {
     const target = event.target.closest('.chat-msg');
-    if (target && target !== row) showFor(target);
+    if (target && target !== toolbar.row) showFor(target);
   });
-  view.addEventListener('mouseleave', function leaveChat(event) {
-    if (!bar.contains(event.relatedTarget)) hideSoon();
+  toolbar.view.addEventListener('mouseleave', function leaveChat(event) {
+    if (!toolbar.bar.contains(event.relatedTarget)) hideSoon();
   });
-  view.addEventListener('scroll', hide, { passive: true });
-  bar.addEventListener('mouseenter', cancelHide);
-  bar.addEventListener('mouseleave', function leaveBar(event) {
-    if (!view.contains(event.relatedTarget)) hideSoon();
+  toolbar.view.addEventListener('scroll', hide, { passive: true });
+  toolbar.bar.addEventListener('mouseenter', cancelHide);
+  toolbar.bar.addEventListener('mouseleave', function leaveBar(event) {
+    if (!toolbar.view.contains(event.relatedTarget)) hideSoon();
   });
-  bar.addEventListener('click', function runAction(event) {
+  toolbar.bar.addEventListener('click', function runAction(event) {
     const button = event.target.closest('.msg-act');
     if (button) act(button.dataset.act, button);
   });

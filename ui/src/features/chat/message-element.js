@@ -1,14 +1,11 @@
 // Builds the row of one message record. The row is written as HTML in one place:
 // every text from the network is escaped here or passes through the formatter,
 // and whole batches of rows are then parsed at once, which keeps a full render
-// of a tab cheap.
-import { displaySettings, isPreviewing } from '../../model/settings.js';
-import { state, sameNick } from '../../model/state.js';
+// of a tab cheap. All a row needs besides its message comes in one row context
+// (see row-context.js), built by the caller once per batch.
+import { sameNick } from '../../model/state.js';
 import { formatIrcText } from '../../ground/text/irc-format.js';
 import { escapeHtml } from '../../ground/text/escape.js';
-import { getNickColor, ownNickColor } from '../../model/nick-color.js';
-import { knownNames } from '../../ground/text/mentions.js';
-import { currentEmoteSet } from '../../model/emotes.js';
 import { formatTimestamp } from '../../ground/text/day-time.js';
 import { roleOf } from '../../model/roles.js';
 import { findInlineImage } from './inline-image.js';
@@ -20,21 +17,21 @@ export function initials(nick) {
   return [...(kept || String(nick))].slice(0, 2).join('').toUpperCase();
 }
 
-// Role and colour of a nick from the current tab's user list.
-export function nickDecor(nick) {
-  const style = displaySettings().nickRoleStyle || 'symbol';
-  const user = state.channels.get(state.currentChannel)?.userMap?.get(nick.toLowerCase());
+// Role and colour of a nick from the user list of the context's tab.
+export function nickDecor(nick, context) {
+  const style = context.settings.nickRoleStyle || 'symbol';
+  const user = context.userMap?.get(nick.toLowerCase());
   const role = roleOf(user?.prefix);
-  const color = style === 'color' && role && !ownNickColor(nick) ? role.color : getNickColor(nick);
+  const color = style === 'color' && role && !context.ownNickColor(nick) ? role.color : context.nickColor(nick);
   return { role: style === 'symbol' ? role : null, color };
 }
 
 // Re-applies role mark and colour to a row that is already shown.
-export function decorateRow(row) {
+export function decorateRow(row, context) {
   const nickEl = row.querySelector(':scope > .msg-nick');
   const nick = row.dataset.nick;
   if (!nickEl || !nick) return;
-  const { role, color } = nickDecor(nick);
+  const { role, color } = nickDecor(nick, context);
   let mark = nickEl.querySelector(':scope > .msg-role');
   if (role) {
     if (!mark) {
@@ -53,31 +50,20 @@ export function decorateRow(row) {
 
 const attr = (value) => escapeHtml(value);
 
-function joinInner(msg, text) {
+function joinInner(msg, text, context) {
   const rest = text.slice(`→ ${msg.joinNick} `.length);
   return (
     '<span class="join-icon" aria-hidden="true">→</span>' +
-    `<span class="msg-text"><b class="join-nick" style="color:${attr(getNickColor(msg.joinNick))}">${escapeHtml(msg.joinNick)}</b> ${escapeHtml(rest)}</span>`
+    `<span class="msg-text"><b class="join-nick" style="color:${attr(context.nickColor(msg.joinNick))}">${escapeHtml(msg.joinNick)}</b> ${escapeHtml(rest)}</span>`
   );
 }
 
-// What the formatter needs beside a row's text: the emote catalogue, and for
-// mentions the nicks of the tab on screen and the own nick.
-function formatContext(ownNick) {
-  return {
-    emotes: currentEmoteSet(),
-    ownNick,
-    names: knownNames(state.channels.get(state.currentChannel)?.users, ownNick),
-    nickColor: getNickColor,
-  };
-}
-
-function actionInner(msg, text, settings) {
+function actionInner(msg, text, context) {
   const nick = escapeHtml(msg.nick);
   return (
     '<span class="msg-text"><span class="msg-action-star">*</span> ' +
-    `<span class="msg-nick-inline msg-nick" data-nick="${nick}" style="color:${attr(getNickColor(msg.nick))};margin-right:4px">${nick}</span>` +
-    `<span class="msg-body">${formatIrcText(text, settings, { emotes: currentEmoteSet() })}</span></span>`
+    `<span class="msg-nick-inline msg-nick" data-nick="${nick}" style="color:${attr(context.nickColor(msg.nick))};margin-right:4px">${nick}</span>` +
+    `<span class="msg-body">${formatIrcText(text, context.settings, { emotes: context.format.emotes })}</span></span>`
   );
 }
 
@@ -87,8 +73,8 @@ function inlineImageHtml(url) {
 }
 
 // The row as HTML; `extraClasses` come from the view (grouping, separators, animation).
-export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = []) {
-  const settings = displaySettings();
+export function messageRowHtml(msg, context, extraClasses = []) {
+  const { settings, ownNick } = context;
   const text = String(msg.text ?? '');
   const classes = ['chat-msg'];
   let attrs = '';
@@ -106,13 +92,13 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
 
   if (msg.joinNick && !msg.nickAlarm && text) {
     classes.push('join-msg');
-    inner += joinInner(msg, text);
+    inner += joinInner(msg, text, context);
   } else if (msg.type === 'action' && msg.nick) {
-    inner += actionInner(msg, text, settings);
+    inner += actionInner(msg, text, context);
   } else {
     if (msg.nick) {
       const nick = escapeHtml(msg.nick);
-      const { role, color } = nickDecor(msg.nick);
+      const { role, color } = nickDecor(msg.nick, context);
       const mark = role
         ? `<span class="msg-role" title="${role.name}" style="color:${role.color}">${escapeHtml(role.symbol)}</span>`
         : '';
@@ -122,8 +108,8 @@ export function messageRowHtml(msg, ownNick = state.currentNick, extraClasses = 
       // second style attribute per row.
       inner += `<span class="msg-nick" data-nick="${nick}" title="${nick}">${mark}${nick}</span>`;
     }
-    let body = formatIrcText(text, settings, formatContext(ownNick));
-    if (msg.nick && settings.inlineImages === true && !isPreviewing()) {
+    let body = formatIrcText(text, settings, context.format);
+    if (msg.nick && context.inlineImages) {
       const url = findInlineImage(text);
       if (url) body += inlineImageHtml(url);
     }

@@ -7,7 +7,7 @@ import { state } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { addMessage } from '../../model/message-store.js';
 import { showStatus } from '../header/index.js';
-import { restoreChannelName } from '../tabs/index.js';
+import { restoreChannelName } from '../../model/remember-channel.js';
 import { saveDirectSettings, showOwnNick, openSettings, hideSettings } from '../settings/index.js';
 import { sanitizeIrcNick } from '../../model/nick.js';
 import { connectionTarget, channelsToJoin, buildIrcConfig } from '../../model/target.js';

@@ -10,7 +10,10 @@ import { cleanRecord } from './protocol.js';
 // Records of these phases never raise the progress banner.
 const QUIET_PHASES = new Set(['Protokoll', 'Diagnose', 'Getrennt']);
 
-let started = false;
+// Whether the diagnostics listen already; they start once.
+const diagnostics = {
+  started: false,
+};
 
 // The settings dialog belongs to the chat script: it is opened through its own
 // controls.
@@ -24,8 +27,8 @@ function openPanel(panel) {
 
 // Options: debugMode, onDebugChange(enabled), reconnect(), stopReconnect().
 export async function initDiagnostics(options) {
-  if (!hasCore() || started) return;
-  started = true;
+  if (!hasCore() || diagnostics.started) return;
+  diagnostics.started = true;
   const onDebugChange = async (enabled) => {
     await options.onDebugChange?.(enabled);
   };

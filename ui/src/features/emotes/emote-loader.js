@@ -32,17 +32,20 @@ export function announceCatalogue(set, { systemLine, notifyEvent }) {
   notifyEvent('VelmoChat – Emoticons', text);
 }
 
-let subscribed = false;
+// Whether the loader listens for catalogue changes already; it does so once.
+const catalogue = {
+  subscribed: false,
+};
 
 function subscribeOnce() {
-  if (subscribed) return;
-  subscribed = true;
+  if (catalogue.subscribed) return;
+  catalogue.subscribed = true;
   try {
     listen('emotes-changed', function onEmotesChanged(event) {
       if (event?.payload?.emotes) applyCatalogue(event.payload);
     });
   } catch (error) {
-    subscribed = false;
+    catalogue.subscribed = false;
     console.warn('Emoticon-Aktualisierungen nicht abonniert:', error);
   }
 }

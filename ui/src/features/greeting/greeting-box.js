@@ -1,12 +1,13 @@
 // The greeting box ("Duderuv"): a listener sends a greeting or a music wish to
-// the studio's presenter; the core delivers it to the station's web site.
-import { hasCore, sendGrussbox, errorText } from '../../ground/commands.js';
+// the studio's presenter; the core delivers it to the station's web site. This
+// is the dialog; the check and texts and the delivery live beside it.
 import { BUILD } from '../../ground/build-settings.js';
 import { state } from '../../model/state.js';
+import { checkGreeting, sentLine, NO_CORE_TEXT, SEND_LABEL, SENDING_LABEL } from './greeting-text.js';
+import { deliverGreeting, studioReachable } from './greeting-send.js';
 
 export const CLOSE_AFTER_SENT_MS = 1600;
 const FOCUS_TEXT_MS = 80;
-const SEND_LABEL = '🚀 Gruß senden';
 
 const TEMPLATE = `
   <div class="grussbox-frame">
@@ -30,11 +31,15 @@ const TEMPLATE = `
 
 const byId = (id) => document.getElementById(id);
 
-let dialog = null;
-let returnFocus = null;
-let closeTimer = null;
-let focusTimer = null;
-let systemLine = () => {};
+// The attached dialog, where the focus goes back when it closes, its two
+// timers and how it adds a line to the chat.
+const box = {
+  dialog: null,
+  returnFocus: null,
+  closeTimer: null,
+  focusTimer: null,
+  systemLine: () => {},
+};
 
 export function showGrussboxFeedback(text, kind) {
   const feedback = byId('gbFeedback');
@@ -44,12 +49,12 @@ export function showGrussboxFeedback(text, kind) {
 }
 
 export function openGrussboxModal(prefill) {
-  if (!dialog) return;
-  clearTimeout(closeTimer);
-  clearTimeout(focusTimer);
-  if (!dialog.open) {
-    returnFocus = document.activeElement;
-    dialog.showModal();
+  if (!box.dialog) return;
+  clearTimeout(box.closeTimer);
+  clearTimeout(box.focusTimer);
+  if (!box.dialog.open) {
+    box.returnFocus = document.activeElement;
+    box.dialog.showModal();
   }
   byId('gbNameInput').value = state.currentNick || '';
   const text = byId('gbTextInput');
@@ -64,15 +69,15 @@ export function openGrussboxModal(prefill) {
     text.setSelectionRange(prefill.length, prefill.length);
     return;
   }
-  focusTimer = setTimeout(() => text.focus(), FOCUS_TEXT_MS);
+  box.focusTimer = setTimeout(() => text.focus(), FOCUS_TEXT_MS);
 }
 
 export function closeGrussboxModal() {
-  clearTimeout(closeTimer);
-  clearTimeout(focusTimer);
-  if (dialog?.open) dialog.close();
-  const target = returnFocus;
-  returnFocus = null;
+  clearTimeout(box.closeTimer);
+  clearTimeout(box.focusTimer);
+  if (box.dialog?.open) box.dialog.close();
+  const target = box.returnFocus;
+  box.returnFocus = null;
   if (target?.isConnected && typeof target.focus === 'function') target.focus();
 }
 
@@ -81,37 +86,29 @@ export async function submitGrussbox() {
   if (send.disabled) return;
   const nameField = byId('gbNameInput');
   const textField = byId('gbTextInput');
-  const name = nameField.value.trim();
-  const text = textField.value.trim();
-  if (!name) {
-    showGrussboxFeedback('Bitte gib deinen Namen ein.', 'error');
-    nameField.focus();
+  const checked = checkGreeting(nameField.value, textField.value);
+  if (checked.problem) {
+    showGrussboxFeedback(checked.problem, 'error');
+    (checked.field === 'name' ? nameField : textField).focus();
     return;
   }
-  if (!text) {
-    showGrussboxFeedback('Bitte gib einen Gruß- oder Wunschtext ein.', 'error');
-    textField.focus();
-    return;
-  }
-  if (!hasCore()) {
-    showGrussboxFeedback('❌ Der Duderuv ist nur im Programm VelmoChat verfügbar.', 'error');
+  if (!studioReachable()) {
+    showGrussboxFeedback(NO_CORE_TEXT, 'error');
     return;
   }
   send.disabled = true;
-  send.textContent = '⏳ Wird gesendet...';
-  try {
-    await sendGrussbox(name, text);
-  } catch (error) {
-    showGrussboxFeedback(`❌ Fehler beim Senden: ${errorText(error)}`, 'error');
+  send.textContent = SENDING_LABEL;
+  const outcome = await deliverGreeting(checked.name, checked.text);
+  showGrussboxFeedback(outcome.text, outcome.kind);
+  if (!outcome.sent) {
     send.disabled = false;
     send.textContent = SEND_LABEL;
     return;
   }
-  showGrussboxFeedback('✅ Gruß erfolgreich an das Studio übermittelt!', 'success');
   textField.value = '';
-  systemLine(`✉ [Duderuv] Gruß von "${name}" wurde an das Studio übermittelt.`);
+  box.systemLine(sentLine(checked.name));
   // The send button stays disabled until the box is opened again.
-  closeTimer = setTimeout(closeGrussboxModal, CLOSE_AFTER_SENT_MS);
+  box.closeTimer = setTimeout(closeGrussboxModal, CLOSE_AFTER_SENT_MS);
 }
 
 function buildHeaderButton() {
@@ -136,19 +133,19 @@ function buildHeaderButton() {
 
 // `addSystemLine(text)` adds a line to the current channel.
 export function attachGreetingBox({ addSystemLine }) {
-  if (dialog) return;
-  systemLine = addSystemLine;
-  dialog = document.createElement('dialog');
-  dialog.id = 'grussboxModal';
-  dialog.className = 'grussbox-modal';
-  dialog.setAttribute('aria-labelledby', 'grussboxTitle');
-  dialog.innerHTML = TEMPLATE;
-  document.body.append(dialog);
+  if (box.dialog) return;
+  box.systemLine = addSystemLine;
+  box.dialog = document.createElement('dialog');
+  box.dialog.id = 'grussboxModal';
+  box.dialog.className = 'grussbox-modal';
+  box.dialog.setAttribute('aria-labelledby', 'grussboxTitle');
+  box.dialog.innerHTML = TEMPLATE;
+  document.body.append(box.dialog);
   byId('grussboxTitle').textContent = `✉ Duderuv - Radio ${BUILD.siteName}`;
   byId('btnCloseGrussbox').addEventListener('click', closeGrussboxModal);
   byId('btnCancelGruss').addEventListener('click', closeGrussboxModal);
   byId('btnSubmitGruss').addEventListener('click', submitGrussbox);
-  dialog.addEventListener('cancel', (event) => {
+  box.dialog.addEventListener('cancel', (event) => {
     event.preventDefault();
     closeGrussboxModal();
   });

@@ -1,2 +1,3 @@
-// The header's status and own nick, shown anew after a change.
-export { showNick, showStatus } from './header-view.js';
+// The header: the tab on screen, its topic, the status and the own nick, shown
+// anew after a change.
+export { showChannelHeader, showNick, showStatus, showTopic } from './header-view.js';

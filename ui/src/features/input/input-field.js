@@ -4,7 +4,10 @@ import { state } from '../../model/state.js';
 import { displaySettings } from '../../model/settings.js';
 import { emojiByCode } from '../../model/emotes.js';
 
-let field = null;
+// The attached input line.
+const input = {
+  field: null,
+};
 
 // An animated emote is a catalogue code without an emoji; it shows as a picture
 // in the line only while emoji in the line and emotes are both on.
@@ -15,31 +18,31 @@ export function isAnimatedCode(code) {
 }
 
 export function attachInputField(element) {
-  field = createTextField(element, {
+  input.field = createTextField(element, {
     isAnimatedCode,
     pictureSrc: (code) => state.emotes.baseUrl + state.emotes.map[code],
   });
-  return field;
+  return input.field;
 }
 
 export function inputField() {
-  return field;
+  return input.field;
 }
 
 // Focus with the caret at the end of the line.
 export function focusInputAtEnd() {
-  if (!field) return;
-  field.focus();
-  field.setSelectionRange(field.value.length);
+  if (!input.field) return;
+  input.field.focus();
+  input.field.setSelectionRange(input.field.value.length);
 }
 
 // The hint in the empty line names where the text goes; without a connection
 // it says that nothing is sent, and the line looks dimmed.
 export function showInputPlaceholder() {
-  if (!field) return;
+  if (!input.field) return;
   const offline = !state.connected;
-  field.placeholder = offline
+  input.field.placeholder = offline
     ? 'Nicht verbunden – in den Optionen verbinden'
     : `Nachricht an ${state.currentChannel}... (Enter zum Senden)`;
-  field.element.classList.toggle('offline', offline);
+  input.field.element.classList.toggle('offline', offline);
 }

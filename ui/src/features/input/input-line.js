@@ -13,60 +13,65 @@ import {
   restoredCompletion,
   movedCompletion,
 } from './completion.js';
-import { attachCompletionList, showCompletionList, hideCompletionList } from './completion-list.js';
+import { createCompletionList } from './completion-list.js';
 import { convertBeforeCaret, convertWholeLine } from './emoji-typing.js';
 import { isReplying, cancelReply } from './reply.js';
 import { sendMessage } from './send.js';
 
 export const inputHistory = createHistory();
 
-let field = null;
-let completion = null;
-let sendSteps = null;
+// The attached input line, its nick completion and the list showing its
+// candidates, and its send steps.
+const line = {
+  field: null,
+  completion: null,
+  choices: null,
+  sendSteps: null,
+};
 
 function setLine(value, caret) {
-  field.value = value;
-  field.setSelectionRange(caret);
+  line.field.value = value;
+  line.field.setSelectionRange(caret);
 }
 
 function applyCompletion() {
-  const { value, caret } = appliedCompletion(completion);
+  const { value, caret } = appliedCompletion(line.completion);
   setLine(value, caret);
-  field.element.setAttribute('aria-activedescendant', `ncItem${completion.index}`);
-  if (completion.list.length > 1) showCompletionList(completion);
+  line.field.element.setAttribute('aria-activedescendant', `ncItem${line.completion.index}`);
+  if (line.completion.list.length > 1) line.choices?.show(line.completion);
 }
 
 export function closeCompletion() {
-  if (!completion) return;
-  completion = null;
-  hideCompletionList();
-  field.element.removeAttribute('aria-expanded');
-  field.element.removeAttribute('aria-activedescendant');
+  if (!line.completion) return;
+  line.completion = null;
+  line.choices?.hide();
+  line.field.element.removeAttribute('aria-expanded');
+  line.field.element.removeAttribute('aria-activedescendant');
 }
 
 function beginCompletion(backwards) {
   const tab = state.channels.get(state.currentChannel);
-  const started = startCompletion(field.value, field.selectionStart, backwards, {
+  const started = startCompletion(line.field.value, line.field.selectionStart, backwards, {
     tabNames: [...state.channels.keys()],
     users: tab?.users ?? [],
     ownNick: state.currentNick,
     spokeAt: (nick) => lastSpoke.get(`${state.currentChannel}\n${nick.toLowerCase()}`),
   });
   if (!started) return;
-  completion = started;
-  if (completion.list.length > 1) field.element.setAttribute('aria-expanded', 'true');
+  line.completion = started;
+  if (line.completion.list.length > 1) line.field.element.setAttribute('aria-expanded', 'true');
   applyCompletion();
 }
 
 // Returns true when the completion consumed the key.
 function completionKey(event) {
   const plainTab = event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey;
-  if (!completion || completion.list.length < 2) {
+  if (!line.completion || line.completion.list.length < 2) {
     closeCompletion();
     if (!plainTab) return false;
     // With no word before the caret Tab moves the focus on, so that the keyboard
     // is never caught in the line.
-    if (!completionWord(field.value, field.selectionStart).typed) return false;
+    if (!completionWord(line.field.value, line.field.selectionStart).typed) return false;
     event.preventDefault();
     beginCompletion(event.shiftKey);
     return true;
@@ -77,7 +82,7 @@ function completionKey(event) {
     case 'ArrowUp': {
       event.preventDefault();
       const back = event.key === 'ArrowUp' || (event.key === 'Tab' && event.shiftKey);
-      completion = movedCompletion(completion, back ? -1 : 1);
+      line.completion = movedCompletion(line.completion, back ? -1 : 1);
       applyCompletion();
       return true;
     }
@@ -88,7 +93,7 @@ function completionKey(event) {
     case 'Escape': {
       event.preventDefault();
       event.stopPropagation();
-      const { value, caret } = restoredCompletion(completion);
+      const { value, caret } = restoredCompletion(line.completion);
       closeCompletion();
       setLine(value, caret);
       return true;
@@ -113,12 +118,12 @@ function onKeyDown(event) {
   }
   if (event.key === 'Enter') {
     event.preventDefault();
-    if (!event.isComposing) sendMessage(sendSteps);
+    if (!event.isComposing) sendMessage(line.sendSteps);
     return;
   }
   const arrow = event.key === 'ArrowUp' ? -1 : event.key === 'ArrowDown' ? 1 : 0;
   if (arrow && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
-    const text = inputHistory.browse(arrow, field.value);
+    const text = inputHistory.browse(arrow, line.field.value);
     if (text === null) return;
     event.preventDefault();
     setLine(text, text.length);
@@ -135,40 +140,40 @@ function onInput(event) {
 function emojiTyping(event) {
   inputHistory.stopBrowsing();
   if (event.isComposing || currentSettings().emojiInInput === false || emojiByCode.size === 0) return;
-  const start = field.selectionStart;
-  if (start !== field.selectionEnd) return;
-  const pasted = event.inputType === 'insertFromPaste' || field.pasting;
+  const start = line.field.selectionStart;
+  if (start !== line.field.selectionEnd) return;
+  const pasted = event.inputType === 'insertFromPaste' || line.field.pasting;
   const whole = pasted || (event.inputType === 'insertText' && (event.data ?? '').length > 1);
   const next = whole
-    ? convertWholeLine(field.value, start, replaceEmojiCodes)
+    ? convertWholeLine(line.field.value, start, replaceEmojiCodes)
     : event.inputType === 'insertText'
-      ? convertBeforeCaret(field.value, start, { emojiFor: (c) => emojiByCode.get(c), isAnimatedCode })
+      ? convertBeforeCaret(line.field.value, start, { emojiFor: (c) => emojiByCode.get(c), isAnimatedCode })
       : null;
-  if (next && (next.value !== field.value || next.redraw || whole)) setLine(next.value, next.caret);
+  if (next && (next.value !== line.field.value || next.redraw || whole)) setLine(next.value, next.caret);
 }
 
 export function attachInputLine({ input, sendButton, completionList, replyCancel, hidePicker = () => {} }) {
-  field = attachInputField(input);
+  line.field = attachInputField(input);
   input.setAttribute('contenteditable', 'true');
   input.removeAttribute('aria-disabled');
   showInputPlaceholder();
-  attachCompletionList(completionList, function pickCandidate(index) {
-    completion = { ...completion, index };
+  line.choices = createCompletionList(completionList, function pickCandidate(index) {
+    line.completion = { ...line.completion, index };
     applyCompletion();
     closeCompletion();
   });
-  sendSteps = { addToHistory: (text) => inputHistory.add(text), closeCompletion, hidePicker };
+  line.sendSteps = { addToHistory: (text) => inputHistory.add(text), closeCompletion, hidePicker };
   input.addEventListener('keydown', onKeyDown);
   input.addEventListener('input', onInput);
   input.addEventListener('blur', closeCompletion);
   input.addEventListener('mousedown', closeCompletion);
   sendButton?.addEventListener('click', function sendByButton() {
-    sendMessage(sendSteps);
-    field.focus();
+    sendMessage(line.sendSteps);
+    line.field.focus();
   });
   replyCancel?.addEventListener('click', function cancelByButton() {
     cancelReply();
-    field.focus();
+    line.field.focus();
   });
-  return field;
+  return line.field;
 }

@@ -2,20 +2,23 @@
 // changed; a failed request forgets what was sent, so the next change retries.
 import { setWindowColors } from '../../ground/commands.js';
 
-let lastSent = null;
+// The colours sent last, as JSON, or null when the next must be sent.
+const titleBar = {
+  lastSent: null,
+};
 
 export function forgetWindowColors() {
-  lastSent = null;
+  titleBar.lastSent = null;
 }
 
 export async function applyWindowColors(colors, send = setWindowColors) {
   const key = JSON.stringify(colors);
-  if (key === lastSent) return;
-  lastSent = key;
+  if (key === titleBar.lastSent) return;
+  titleBar.lastSent = key;
   try {
     await send(colors);
   } catch (error) {
-    if (lastSent === key) lastSent = null;
+    if (titleBar.lastSent === key) titleBar.lastSent = null;
     console.warn('Titelleiste:', error);
   }
 }

@@ -1,3 +1,4 @@
-// Menu keys and the user menu's entries other menus share.
+// Attaching the menus, menu keys and the user menu's entries other menus share.
+export { attachMenus } from './attach.js';
 export { handleMenuKey, menuItems } from './menu-keys.js';
-export { closeUserContextMenu, openQuery } from './user-menu.js';
+export { closeUserContextMenu, openQuery, openUserContextMenu } from './user-menu.js';

@@ -12,11 +12,16 @@ import { handleMenuKey, menuItems } from './menu-keys.js';
 
 // Given by the start-up from the features that own the profile card and the
 // greeting box; an entry whose feature is missing is not offered.
-let openers = { openProfileCard: null, openGreetingBox: null };
+const openers = { openProfileCard: null, openGreetingBox: null };
+
+// The open menu's user (and line, when opened on one) and where the focus goes
+// back when it closes.
+const menuView = {
+  subject: null,
+  returnFocus: null,
+};
 
 const byId = (id) => document.getElementById(id);
-let subject = null;
-let returnFocus = null;
 
 function systemLine(text) {
   addMessage(state.currentChannel, { type: 'system', text });
@@ -62,9 +67,9 @@ export function openUserContextMenu(event, user, row = null) {
   const menu = byId('userContextMenu');
   if (!menu || !user) return;
   const doc = menu.ownerDocument;
-  subject = { user, text: row?.text ? row.text : null };
+  menuView.subject = { user, text: row?.text ? row.text : null };
   byId('ctxAlarmLabel').textContent = isAlarmNick(user.nick) ? 'Aus Nick-Alarm entfernen' : 'Zum Nick-Alarm hinzufügen';
-  byId('ctxCopyMsg').hidden = !subject.text;
+  byId('ctxCopyMsg').hidden = !menuView.subject.text;
   byId('ctxIgnoreLabel').textContent = isIgnoredNick(user.nick) ? 'Ignorierung aufheben' : 'Ignorieren';
   menu.querySelector('[data-action="profile"]').hidden = !openers.openProfileCard;
   menu.querySelector('[data-action="grussbox"]').hidden = !openers.openGreetingBox;
@@ -73,7 +78,7 @@ export function openUserContextMenu(event, user, row = null) {
   prefix.style.color = prefixColour(user.prefix ?? '');
   byId('ctxUserNick').textContent = user.nick;
 
-  if (menu.hidden) returnFocus = doc.activeElement;
+  if (menu.hidden) menuView.returnFocus = doc.activeElement;
   menu.hidden = false;
   const box = menu.getBoundingClientRect();
   const win = doc.defaultView;
@@ -85,7 +90,7 @@ export function openUserContextMenu(event, user, row = null) {
   );
   menu.style.left = `${left}px`;
   menu.style.top = `${top}px`;
-  subject.position = { x: left, y: top };
+  menuView.subject.position = { x: left, y: top };
   menuItems(menu)[0]?.focus({ preventScroll: true });
 }
 
@@ -93,17 +98,17 @@ export function closeUserContextMenu(restoreFocus = false) {
   const menu = byId('userContextMenu');
   if (!menu || menu.hidden) return;
   menu.hidden = true;
-  subject = null;
-  if (restoreFocus && returnFocus?.isConnected) returnFocus.focus();
-  returnFocus = null;
+  menuView.subject = null;
+  if (restoreFocus && menuView.returnFocus?.isConnected) menuView.returnFocus.focus();
+  menuView.returnFocus = null;
 }
 
 export function attachUserMenu(menu, { openProfileCard = null, openGreetingBox = null } = {}) {
-  openers = { openProfileCard, openGreetingBox };
+  Object.assign(openers, { openProfileCard, openGreetingBox });
   menu.addEventListener('click', function runEntry(event) {
     const item = event.target.closest('.ctx-item');
-    if (!item || !subject) return;
-    const chosen = subject;
+    if (!item || !menuView.subject) return;
+    const chosen = menuView.subject;
     const action = actions[item.dataset.action];
     closeUserContextMenu(item.dataset.action !== 'query' && item.dataset.action !== 'mention');
     action?.(chosen);

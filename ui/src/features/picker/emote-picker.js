@@ -15,27 +15,31 @@ const TABS = [
 
 const byId = (id) => document.getElementById(id);
 
-let picker = null;
-let button = null;
-let activeTab = 'all';
-let observer = null;
+// The picker, its button, the tab on show and the observer that loads pictures
+// as they scroll into sight.
+const pickerView = {
+  picker: null,
+  button: null,
+  activeTab: 'all',
+  observer: null,
+};
 
 function searchText() {
   return byId('emoteSearch')?.value ?? '';
 }
 
 function isOpen() {
-  return Boolean(picker && !picker.hidden);
+  return Boolean(pickerView.picker && !pickerView.picker.hidden);
 }
 
 // Pictures load when their tile scrolls into the grid's view.
 function lazyPicture(img, src) {
-  if (!observer) {
+  if (!pickerView.observer) {
     img.src = src;
     return;
   }
   img.dataset.src = src;
-  observer.observe(img);
+  pickerView.observer.observe(img);
 }
 
 function tileElement({ code, file }, index) {
@@ -53,10 +57,10 @@ function tileElement({ code, file }, index) {
   return tile;
 }
 
-export function renderEmoteGrid(tab = activeTab, search = searchText()) {
+export function renderEmoteGrid(tab = pickerView.activeTab, search = searchText()) {
   const grid = byId('emoteGrid');
   if (!grid) return;
-  observer?.disconnect();
+  pickerView.observer?.disconnect();
   const tiles = emoteTiles(state.emotes, tab, search);
   grid.replaceChildren(...tiles.map(tileElement));
   grid.scrollTop = 0;
@@ -71,22 +75,22 @@ export function insertEmoteToInput(code) {
 }
 
 function openPicker() {
-  picker.hidden = false;
-  button.setAttribute('aria-expanded', 'true');
+  pickerView.picker.hidden = false;
+  pickerView.button.setAttribute('aria-expanded', 'true');
   renderEmoteGrid();
   byId('emoteSearch').focus();
 }
 
 export function closePicker({ returnFocus = false } = {}) {
   if (!isOpen()) return;
-  picker.hidden = true;
-  button.setAttribute('aria-expanded', 'false');
+  pickerView.picker.hidden = true;
+  pickerView.button.setAttribute('aria-expanded', 'false');
   if (returnFocus) focusInputAtEnd();
 }
 
 function selectTab(tab) {
-  activeTab = tab;
-  for (const el of picker.querySelectorAll('.emote-tab')) {
+  pickerView.activeTab = tab;
+  for (const el of pickerView.picker.querySelectorAll('.emote-tab')) {
     const active = el.dataset.tab === tab;
     el.classList.toggle('active', active);
     el.setAttribute('aria-pressed', String(active));
@@ -120,24 +124,24 @@ function onGridKey(event) {
 }
 
 function build(doc) {
-  button = doc.createElement('button');
-  button.id = 'btnEmotePicker';
-  button.type = 'button';
-  button.className = 'btn-emote-picker';
-  button.title = 'Emotes & GIFs öffnen';
-  button.setAttribute('aria-label', 'Emotes & GIFs öffnen');
-  button.setAttribute('aria-haspopup', 'dialog');
-  button.setAttribute('aria-controls', 'emotePicker');
-  button.setAttribute('aria-expanded', 'false');
-  button.textContent = '😊';
+  pickerView.button = doc.createElement('button');
+  pickerView.button.id = 'btnEmotePicker';
+  pickerView.button.type = 'button';
+  pickerView.button.className = 'btn-emote-picker';
+  pickerView.button.title = 'Emotes & GIFs öffnen';
+  pickerView.button.setAttribute('aria-label', 'Emotes & GIFs öffnen');
+  pickerView.button.setAttribute('aria-haspopup', 'dialog');
+  pickerView.button.setAttribute('aria-controls', 'emotePicker');
+  pickerView.button.setAttribute('aria-expanded', 'false');
+  pickerView.button.textContent = '😊';
 
-  picker = doc.createElement('div');
-  picker.id = 'emotePicker';
-  picker.className = 'emote-picker';
-  picker.setAttribute('role', 'dialog');
-  picker.setAttribute('aria-label', 'Emotes & GIFs');
-  picker.hidden = true;
-  picker.innerHTML = `
+  pickerView.picker = doc.createElement('div');
+  pickerView.picker.id = 'emotePicker';
+  pickerView.picker.className = 'emote-picker';
+  pickerView.picker.setAttribute('role', 'dialog');
+  pickerView.picker.setAttribute('aria-label', 'Emotes & GIFs');
+  pickerView.picker.hidden = true;
+  pickerView.picker.innerHTML = `
     <div class="emote-picker-head">
       <input id="emoteSearch" class="emote-search" type="search" placeholder="Emote suchen (z.B. CATJAM, pepe, :) )"
              aria-label="Emote suchen" autocomplete="off" spellcheck="false">
@@ -145,43 +149,43 @@ function build(doc) {
     </div>
     <div class="emote-tabs" role="group" aria-label="Art"></div>
     <div id="emoteGrid" class="emote-grid" role="group" aria-label="Emotes"></div>`;
-  const tabs = picker.querySelector('.emote-tabs');
+  const tabs = pickerView.picker.querySelector('.emote-tabs');
   for (const [tab, label] of TABS) {
     const el = doc.createElement('button');
     el.type = 'button';
-    el.className = `emote-tab${tab === activeTab ? ' active' : ''}`;
+    el.className = `emote-tab${tab === pickerView.activeTab ? ' active' : ''}`;
     el.dataset.tab = tab;
-    el.setAttribute('aria-pressed', String(tab === activeTab));
+    el.setAttribute('aria-pressed', String(tab === pickerView.activeTab));
     el.textContent = label;
     tabs.append(el);
   }
 
   const wrap = doc.querySelector('.input-wrap');
-  wrap?.after(button);
-  (wrap ?? doc.body).append(picker);
+  wrap?.after(pickerView.button);
+  (wrap ?? doc.body).append(pickerView.picker);
 }
 
 // Wires the picker into the input bar.
 export function attachEmotePicker(doc = document) {
-  if (picker || !doc.querySelector('.input-bar')) return;
+  if (pickerView.picker || !doc.querySelector('.input-bar')) return;
   build(doc);
   const grid = byId('emoteGrid');
   if (typeof IntersectionObserver === 'function') {
-    observer = new IntersectionObserver(
+    pickerView.observer = new IntersectionObserver(
       (entries) => {
         for (const entry of entries) {
           if (!entry.isIntersecting) continue;
           const img = entry.target;
           img.src = img.dataset.src;
-          observer.unobserve(img);
+          pickerView.observer.unobserve(img);
         }
       },
       { root: grid, rootMargin: '64px' },
     );
   }
-  button.addEventListener('click', () => (isOpen() ? closePicker() : openPicker()));
+  pickerView.button.addEventListener('click', () => (isOpen() ? closePicker() : openPicker()));
   byId('btnCloseEmote').addEventListener('click', () => closePicker({ returnFocus: true }));
-  byId('emoteSearch').addEventListener('input', () => renderEmoteGrid(activeTab, searchText()));
+  byId('emoteSearch').addEventListener('input', () => renderEmoteGrid(pickerView.activeTab, searchText()));
   byId('emoteSearch').addEventListener('keydown', (event) => {
     if (event.key !== 'ArrowDown') return;
     const first = grid.firstElementChild;
@@ -189,7 +193,7 @@ export function attachEmotePicker(doc = document) {
     event.preventDefault();
     focusTile([...grid.children], 0);
   });
-  picker.querySelector('.emote-tabs').addEventListener('click', (event) => {
+  pickerView.picker.querySelector('.emote-tabs').addEventListener('click', (event) => {
     const tab = event.target.closest('.emote-tab');
     if (tab) selectTab(tab.dataset.tab);
   });
@@ -202,7 +206,7 @@ export function attachEmotePicker(doc = document) {
     // Escape then returns to the line.
     if (event.detail === 0) tile.focus();
   });
-  picker.addEventListener('keydown', (event) => {
+  pickerView.picker.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();
     event.stopPropagation();
@@ -214,7 +218,7 @@ export function attachEmotePicker(doc = document) {
     }
   });
   doc.addEventListener('click', (event) => {
-    if (!isOpen() || picker.contains(event.target) || button.contains(event.target)) return;
+    if (!isOpen() || pickerView.picker.contains(event.target) || pickerView.button.contains(event.target)) return;
     closePicker();
   });
 }

@@ -3,7 +3,7 @@
 import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
 import { getNickColor } from '../../model/nick-color.js';
 import { HEX_COLOR } from '../../ground/color/color.js';
-import { decorateRow } from '../chat/index.js';
+import { decorateRow, rowContext } from '../chat/index.js';
 import { renderUserList } from '../users/index.js';
 
 export const SWATCH_COLORS = Object.freeze([
@@ -35,9 +35,10 @@ function repaint(nick) {
   const key = nick.toLowerCase();
   const color = getNickColor(nick);
   const view = document.getElementById('chatContainer');
+  const context = rowContext();
   for (const row of view?.querySelectorAll('.chat-msg[data-nick]') ?? []) {
     if (row.dataset.nick.toLowerCase() !== key) continue;
-    decorateRow(row);
+    decorateRow(row, context);
     for (const inline of row.querySelectorAll('.msg-nick-inline')) inline.style.color = color;
   }
   for (const mark of view?.querySelectorAll('.msg-mention[data-nick]') ?? []) {

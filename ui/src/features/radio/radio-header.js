@@ -6,7 +6,14 @@ export const LISTENER_FADE_MS = 140;
 const byId = (id) => document.getElementById(id);
 const reducedMotion = () => window.matchMedia?.('(prefers-reduced-motion: reduce)').matches === true;
 
-let visibleImage = null;
+// The cover on show, the listener figure waiting for its fade, that fade's
+// timer, and the one poller of the station's status.
+const header = {
+  visibleImage: null,
+  pendingListeners: null,
+  listenerTimer: null,
+  poller: null,
+};
 
 // The two pictures take turns, so that a new cover replaces the old in one step.
 export function displayRadioCover(source, snapshot) {
@@ -15,16 +22,16 @@ export function displayRadioCover(source, snapshot) {
   if (!source) {
     for (const img of images) img.hidden = true;
     fallback.hidden = false;
-    visibleImage = null;
+    header.visibleImage = null;
     return;
   }
-  const next = images.find((img) => img !== visibleImage) ?? images[0];
+  const next = images.find((img) => img !== header.visibleImage) ?? images[0];
   next.src = source;
   next.alt = `Cover: ${snapshot.artist} - ${snapshot.track}`;
   next.hidden = false;
   for (const img of images) if (img !== next) img.hidden = true;
   fallback.hidden = true;
-  visibleImage = next;
+  header.visibleImage = next;
 }
 
 // A trailing "(Remix)" or "[Live]" after a blank is set apart, the text unchanged.
@@ -55,25 +62,22 @@ function showStatistics(element, segments) {
   element.hidden = segments.length === 0;
 }
 
-let pendingListeners = null;
-let listenerTimer = null;
-
 export function updateRadioListeners(text, animate) {
-  if (animate && text === pendingListeners) return;
-  pendingListeners = text;
+  if (animate && text === header.pendingListeners) return;
+  header.pendingListeners = text;
   const display = byId('sidebarListenersDisplay');
   const count = byId('statTotalListeners');
   const apply = () => {
-    listenerTimer = null;
+    header.listenerTimer = null;
     count.textContent = text;
     display.hidden = !text;
     display.setAttribute('aria-label', `${text} Dovid`);
     display.classList.remove('is-changing');
   };
-  clearTimeout(listenerTimer);
+  clearTimeout(header.listenerTimer);
   if (animate && text && !display.hidden && !reducedMotion()) {
     display.classList.add('is-changing');
-    listenerTimer = setTimeout(apply, LISTENER_FADE_MS);
+    header.listenerTimer = setTimeout(apply, LISTENER_FADE_MS);
   } else {
     apply();
   }
@@ -100,22 +104,20 @@ const view = {
   listeners: updateRadioListeners,
 };
 
-let poller = null;
-
 // Polls at once and then every 10 seconds for the page's life.
 export function startRadioStatus() {
-  if (poller) return poller;
+  if (header.poller) return header.poller;
   const box = byId('sidebarCoverBox');
   box?.addEventListener('contextmenu', (event) => event.preventDefault());
   box?.addEventListener('dragstart', (event) => event.preventDefault());
   byId('sidebarArtist').textContent = BUILD.stationName;
-  poller = createRadioPoller({ view });
-  poller.fetchStreamMetadata();
-  setInterval(poller.fetchStreamMetadata, RADIO_POLL_MS);
-  return poller;
+  header.poller = createRadioPoller({ view });
+  header.poller.fetchStreamMetadata();
+  setInterval(header.poller.fetchStreamMetadata, RADIO_POLL_MS);
+  return header.poller;
 }
 
 // The stream's resync button asks at once.
 export function pollRadioNow() {
-  poller?.fetchStreamMetadata();
+  header.poller?.fetchStreamMetadata();
 }

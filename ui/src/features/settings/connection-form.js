@@ -109,7 +109,10 @@ export function showOwnNick(nick) {
   showNick();
 }
 
-let feedbackTimer = null;
+// The timer that clears the form's feedback line.
+const feedbackView = {
+  feedbackTimer: null,
+};
 
 // Stores the form into the record and saves it. From the button it confirms
 // with a short text; the connect action waits for it without one.
@@ -123,8 +126,8 @@ export async function saveDirectSettings({ confirm = false } = {}) {
   if (!confirm) return;
   const feedback = byId('directSaveFeedback');
   feedback.textContent = '✅ Direkt-Einstellungen gespeichert!';
-  clearTimeout(feedbackTimer);
-  feedbackTimer = setTimeout(() => {
+  clearTimeout(feedbackView.feedbackTimer);
+  feedbackView.feedbackTimer = setTimeout(() => {
     feedback.textContent = '';
   }, 3500);
 }

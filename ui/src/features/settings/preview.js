@@ -1,7 +1,7 @@
 // The dialog's live preview: four sample lines in the look of the draft.
 import { currentSettings, setPreviewSettings } from '../../model/settings.js';
 import { state } from '../../model/state.js';
-import { messageRowHtml, parseRows } from '../chat/index.js';
+import { messageRowHtml, parseRows, rowContext } from '../chat/index.js';
 import { applyChatStyle, applyChatLayout } from '../chat/index.js';
 import { readDisplayDraft } from './display-controls.js';
 import { syncSegmentedControls } from '../segmented/index.js';
@@ -38,8 +38,9 @@ export function updatePreview() {
   // The draft stands in for the settings only while the rows are built.
   setPreviewSettings(draft);
   try {
+    const context = rowContext(ownNick);
     const html = sampleLines(ownNick)
-      .map((msg) => messageRowHtml(msg, ownNick))
+      .map((msg) => messageRowHtml(msg, context))
       .join('');
     box.replaceChildren(parseRows(html));
   } finally {

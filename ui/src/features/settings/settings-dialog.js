@@ -37,8 +37,11 @@ import { exportSettingsText, parseSettingsTransfer, importedText } from './trans
 const byId = (id) => document.getElementById(id);
 const PREVIEW_TABS = new Set(['secDisplay', 'secDesign']);
 
-let dialog = null;
-let returnFocus = null;
+// The attached dialog and where the focus goes back when it closes.
+const dialogView = {
+  dialog: null,
+  returnFocus: null,
+};
 
 export function applyUserListFontSize(value) {
   const size = clampUserListFontSize(value);
@@ -82,7 +85,7 @@ function applyDraftLive() {
 }
 
 export function isSettingsOpen() {
-  return Boolean(dialog?.open);
+  return Boolean(dialogView.dialog?.open);
 }
 
 export function selectSettingsTab(target) {
@@ -98,11 +101,11 @@ export function selectSettingsTab(target) {
 }
 
 export function openSettings(tab) {
-  if (!dialog) return;
+  if (!dialogView.dialog) return;
   if (tab) selectSettingsTab(tab);
-  if (!dialog.open) {
-    returnFocus = document.activeElement;
-    dialog.showModal();
+  if (!dialogView.dialog.open) {
+    dialogView.returnFocus = document.activeElement;
+    dialogView.dialog.showModal();
   }
   updatePreview();
 }
@@ -112,14 +115,14 @@ function closeDialog() {
   // A hint belongs to the occasion it was shown for.
   const hint = byId('serverSettingsHint');
   if (hint) hint.hidden = true;
-  if (dialog.open) dialog.close();
-  const target = returnFocus;
-  returnFocus = null;
+  if (dialogView.dialog.open) dialogView.dialog.close();
+  const target = dialogView.returnFocus;
+  dialogView.returnFocus = null;
   if (target?.isConnected && typeof target.focus === 'function') target.focus();
 }
 
 export function hideSettings() {
-  if (dialog?.open) closeDialog();
+  if (dialogView.dialog?.open) closeDialog();
 }
 
 // The cross and Escape: the draft is dropped and the page shows the record
@@ -279,8 +282,8 @@ function wireAccentControls() {
 
 // `connect` is the connection flow's connect action (the form's main button).
 export function setupSettingsDialog({ connect }) {
-  dialog = byId('settingsModal');
-  if (!dialog) return;
+  dialogView.dialog = byId('settingsModal');
+  if (!dialogView.dialog) return;
   byId('optConnection').options[0].textContent = `Direkt (${RADIO_IRC.host})`;
   // Own nick colours are set in the profile card; the count follows each save.
   subscribe('settings-saved', showNickColorCount);
@@ -313,7 +316,7 @@ export function setupSettingsDialog({ connect }) {
   byId('btnSettings')?.addEventListener('click', () => openSettings());
   byId('btnCloseSettingsModal').addEventListener('click', discardAndClose);
   // Escape closes like the cross.
-  dialog.addEventListener('cancel', (e) => {
+  dialogView.dialog.addEventListener('cancel', (e) => {
     e.preventDefault();
     discardAndClose();
   });

@@ -3,13 +3,16 @@
 export const HLS_LOAD_TIMEOUT_MS = 15000;
 export const HLS_SCRIPT = 'hls.min.js';
 
-let loading = null;
+// The load of the player library under way or done, shared by every caller.
+const loader = {
+  loading: null,
+};
 
 export function loadHlsLibrary(doc = document) {
   if (globalThis.Hls) return Promise.resolve(globalThis.Hls);
-  if (loading) return loading;
+  if (loader.loading) return loader.loading;
   const script = doc.createElement('script');
-  loading = new Promise((resolve, reject) => {
+  loader.loading = new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('HLS library load timed out')), HLS_LOAD_TIMEOUT_MS);
     script.addEventListener('load', () => {
       clearTimeout(timer);
@@ -24,8 +27,8 @@ export function loadHlsLibrary(doc = document) {
     doc.head.append(script);
   }).catch((error) => {
     script.remove();
-    loading = null;
+    loader.loading = null;
     throw error;
   });
-  return loading;
+  return loader.loading;
 }

@@ -7,24 +7,27 @@ import { onMediaVisibility } from '../layout/index.js';
 export const FULLSCREEN_IDLE_MS = 3000;
 
 const byId = (id) => document.getElementById(id);
-let fullscreen = false;
-let idleTimer = null;
+// Whether the stream fills the screen, and the timer that hides the controls.
+const stage = {
+  fullscreen: false,
+  idleTimer: null,
+};
 
 function armIdleTimer() {
   const box = byId('streamBox');
-  clearTimeout(idleTimer);
+  clearTimeout(stage.idleTimer);
   box?.classList.remove('fs-idle');
-  idleTimer = setTimeout(() => box?.classList.add('fs-idle'), FULLSCREEN_IDLE_MS);
+  stage.idleTimer = setTimeout(() => box?.classList.add('fs-idle'), FULLSCREEN_IDLE_MS);
 }
 
 export function isStreamFullscreen() {
-  return fullscreen;
+  return stage.fullscreen;
 }
 
 export function setStreamFullscreen(on) {
   const wanted = Boolean(on);
-  if (wanted === fullscreen) return;
-  fullscreen = wanted;
+  if (wanted === stage.fullscreen) return;
+  stage.fullscreen = wanted;
   const box = byId('streamBox');
   box?.classList.toggle('is-fullscreen', wanted);
   document.body.classList.toggle('stream-fullscreen', wanted);
@@ -34,8 +37,8 @@ export function setStreamFullscreen(on) {
     button.setAttribute('aria-label', button.title);
     button.setAttribute('aria-pressed', String(wanted));
   }
-  clearTimeout(idleTimer);
-  idleTimer = null;
+  clearTimeout(stage.idleTimer);
+  stage.idleTimer = null;
   box?.classList.remove('fs-idle');
   if (wanted) armIdleTimer();
   setWindowFullscreen(wanted).catch((error) => console.warn('Vollbild fehlgeschlagen:', error));
@@ -43,19 +46,19 @@ export function setStreamFullscreen(on) {
 
 export function attachStreamFullscreen() {
   if (!byId('streamBox')) return;
-  const toggle = () => setStreamFullscreen(!fullscreen);
+  const toggle = () => setStreamFullscreen(!stage.fullscreen);
   byId('btnStreamFullscreen').addEventListener('click', toggle);
   byId('streamVideo').addEventListener('dblclick', toggle);
   // The player bar floats over the picture but lives beside the box: moves over
   // either wake the controls.
   byId('mediaArea').addEventListener('mousemove', function wakeControls() {
-    if (fullscreen) armIdleTimer();
+    if (stage.fullscreen) armIdleTimer();
   });
   // Escape belongs to full screen while it lasts, before any menu or dialog.
   window.addEventListener(
     'keydown',
     function leaveOnEscape(event) {
-      if (!fullscreen || event.key !== 'Escape') return;
+      if (!stage.fullscreen || event.key !== 'Escape') return;
       event.preventDefault();
       event.stopImmediatePropagation();
       setStreamFullscreen(false);

@@ -6,11 +6,14 @@ import { onMediaVisibility } from '../layout/index.js';
 import { attachStreamControls, startStreamPlayer, stopStreamPlayer } from './stream-player.js';
 import { checkStreamDecoders } from './decoder-hint.js';
 
-let running = false;
+// Whether the player was set up; it is set up once.
+const player = {
+  running: false,
+};
 
 function follow(shown) {
-  if (shown === running) return;
-  running = shown;
+  if (shown === player.running) return;
+  player.running = shown;
   if (shown) startStreamPlayer();
   else stopStreamPlayer();
 }

@@ -1,3 +1,4 @@
-// Switching tabs and the channel remembered from the last session.
-export { restoreChannelName } from './remember-channel.js';
+// Attaching the tab bar, its redraw, and switching tabs.
+export { attachTabs } from './attach.js';
+export { updateChannelListUI } from './tab-bar.js';
 export { switchChannel } from './switch-channel.js';

@@ -6,15 +6,21 @@ import { currentSettings } from '../../model/settings.js';
 import { tabPresentation, orderedTabNames } from './tab-model.js';
 import { attachTabDrag, isDragging, clickSwallowed } from './tab-drag.js';
 
-let container = null;
+// The attached bar, the tab to focus after the next rebuild, and whether a
+// redraw waits for the end of the batch.
+const bar = {
+  container: null,
+  focusAfterRebuild: null,
+  redrawQueued: false,
+};
 const actions = { select: () => {}, close: () => {} };
 
 export function attachTabBar(element, { select, close }) {
-  container = element;
+  bar.container = element;
   Object.assign(actions, { select, close });
-  container.addEventListener('click', function selectTab(event) {
+  bar.container.addEventListener('click', function selectTab(event) {
     const tab = event.target.closest('.channel-tab');
-    if (!tab || !container.contains(tab) || clickSwallowed()) return;
+    if (!tab || !bar.container.contains(tab) || clickSwallowed()) return;
     const closeButton = event.target.closest('.btn-tab-close');
     if (closeButton) {
       event.stopPropagation();
@@ -23,14 +29,14 @@ export function attachTabBar(element, { select, close }) {
     }
     actions.select(tab.dataset.target, false);
   });
-  container.addEventListener('keydown', tabKeys);
-  attachTabDrag(container, { rebuild: updateChannelListUI });
+  bar.container.addEventListener('keydown', tabKeys);
+  attachTabDrag(bar.container, { rebuild: updateChannelListUI });
 }
 
 function tabKeys(event) {
   const tab = event.target.closest('.channel-tab');
   if (!tab) return;
-  const tabs = [...container.querySelectorAll('.channel-tab')];
+  const tabs = [...bar.container.querySelectorAll('.channel-tab')];
   const at = tabs.indexOf(tab);
   const focusAt = (i) => tabs[(i + tabs.length) % tabs.length]?.focus();
   switch (event.key) {
@@ -59,14 +65,12 @@ function tabKeys(event) {
       if (tab.dataset.target === SERVER_TAB) break;
       event.preventDefault();
       // The neighbour takes the focus, so that the keyboard user stays in the bar.
-      focusAfterRebuild = (tabs[at + 1] ?? tabs[at - 1])?.dataset.target ?? null;
+      bar.focusAfterRebuild = (tabs[at + 1] ?? tabs[at - 1])?.dataset.target ?? null;
       actions.close(tab.dataset.target);
       break;
     default:
   }
 }
-
-let focusAfterRebuild = null;
 
 function badge(doc, { kind, text, title }) {
   const el = doc.createElement('span');
@@ -116,28 +120,27 @@ function tabElement(doc, name, tab) {
 
 // Counters move with every line of a background tab; a burst of lines delivered
 // in one batch redraws the bar once, after the batch.
-let redrawQueued = false;
 export function scheduleChannelListUI() {
-  if (redrawQueued) return;
-  redrawQueued = true;
+  if (bar.redrawQueued) return;
+  bar.redrawQueued = true;
   queueMicrotask(function redrawTabBar() {
-    redrawQueued = false;
+    bar.redrawQueued = false;
     updateChannelListUI();
   });
 }
 
 export function updateChannelListUI() {
-  if (!container || isDragging()) return;
-  const doc = container.ownerDocument;
+  if (!bar.container || isDragging()) return;
+  const doc = bar.container.ownerDocument;
   const fragment = doc.createDocumentFragment();
   for (const name of orderedTabNames([...state.channels.keys()], currentSettings().channelOrder)) {
     fragment.append(tabElement(doc, name, state.channels.get(name)));
   }
   // Keyboard users keep their place: the focused tab is focused again after the redraw.
   const focused =
-    focusAfterRebuild ?? (container.contains(doc.activeElement) ? doc.activeElement.dataset?.target : null);
-  focusAfterRebuild = null;
-  container.replaceChildren(fragment);
-  if (focused) [...container.children].find((el) => el.dataset.target === focused)?.focus();
-  container.querySelector('.channel-tab.active')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    bar.focusAfterRebuild ?? (bar.container.contains(doc.activeElement) ? doc.activeElement.dataset?.target : null);
+  bar.focusAfterRebuild = null;
+  bar.container.replaceChildren(fragment);
+  if (focused) [...bar.container.children].find((el) => el.dataset.target === focused)?.focus();
+  bar.container.querySelector('.channel-tab.active')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
 }

@@ -1,24 +1,28 @@
 // The "Über / Version" pane: version and system, the update channel with its
 // downgrade warning, checking and installing, and the silent check at start.
-import {
-  checkUpdate,
-  installUpdate as installUpdateVersion,
-  getAppVersion,
-  listen,
-  errorText,
-} from '../../ground/commands.js';
-import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+// This is the view; the state steps, texts and core calls live beside it.
+import { errorText } from '../../ground/commands.js';
+import { currentSettings } from '../../model/settings.js';
 import { setupSegmentedControls, syncSegmentedControls } from '../segmented/index.js';
 import {
-  updateChannelOf,
   describeUpdate,
   installLabel,
-  isDowngrade,
   downgradeWarning,
   availableLine,
   platformText,
   versionCopyText,
 } from './update-text.js';
+import {
+  createUpdateState,
+  offerShown,
+  beginInstall,
+  endInstall,
+  chooseChannel,
+  channelChecked,
+  takeWarnTarget,
+  silentCheckSpeaks,
+} from './update-steps.js';
+import { checkUpdate, getAppVersion, installOffer, saveUpdateSettings, updateChannel } from './update-commands.js';
 
 export const SILENT_CHECK_MS = 5000;
 const COPIED_MS = 1500;
@@ -61,26 +65,21 @@ const TEMPLATE = `
 
 const byId = (id) => document.getElementById(id);
 
-let offer = null;
-let busy = false;
-let versionInfo = null;
-let pendingChannel = null;
-let warnTarget = null;
-let initialised = false;
+const updates = createUpdateState();
+// The pane is built into the settings dialog once.
+const pane = { built: false };
 
-export function updateChannel() {
-  return updateChannelOf(currentSettings());
-}
+export { updateChannel };
 
 export function showUpdateStatus(text, kind, newOffer) {
   byId('updateStatus').hidden = false;
   byId('updateStatus').dataset.kind = kind;
   byId('updateStatusText').textContent = text;
-  offer = newOffer ?? null;
+  offerShown(updates, newOffer);
   const button = byId('btnInstallUpdate');
-  button.hidden = !offer;
+  button.hidden = !updates.offer;
   button.disabled = false;
-  if (offer) button.textContent = installLabel(offer);
+  if (updates.offer) button.textContent = installLabel(updates.offer);
 }
 
 function showDescription(info) {
@@ -89,7 +88,7 @@ function showDescription(info) {
 }
 
 export async function checkForUpdates() {
-  if (busy) return;
+  if (updates.installing) return;
   const button = byId('btnCheckUpdate');
   button.disabled = true;
   showUpdateStatus('Suche nach Updates ...', 'neutral', null);
@@ -103,26 +102,22 @@ export async function checkForUpdates() {
 }
 
 export async function installUpdate() {
-  if (!offer || busy) return;
-  const target = offer;
-  busy = true;
+  const target = beginInstall(updates);
+  if (!target) return;
   byId('btnInstallUpdate').disabled = true;
   byId('btnCheckUpdate').disabled = true;
   const text = byId('updateStatusText');
   const loading = `Lade Version ${target.latest} herunter ...`;
   text.textContent = loading;
-  const unlisten = await listen('update-progress', function onProgress(event) {
-    const percent = Number(event?.payload);
-    if (busy && Number.isFinite(percent)) text.textContent = `${loading} ${percent} %`;
-  });
   try {
-    const message = await installUpdateVersion(target.channel, target.latest);
+    const message = await installOffer(target, function showProgress(percent) {
+      if (updates.installing) text.textContent = `${loading} ${percent} %`;
+    });
     showUpdateStatus(typeof message === 'string' ? message : '', 'ok', null);
   } catch (error) {
     showUpdateStatus(`Update fehlgeschlagen: ${errorText(error)}`, 'warning', target);
   } finally {
-    if (typeof unlisten === 'function') unlisten();
-    busy = false;
+    endInstall(updates);
     byId('btnCheckUpdate').disabled = false;
   }
 }
@@ -133,33 +128,26 @@ function showChannel(channel) {
 }
 
 export function setUpdateChannel(channel) {
-  changeSettings({ updateChannel: channel });
+  saveUpdateSettings({ updateChannel: channel });
   showChannel(channel);
   byId('updateChannelWarn').hidden = true;
   byId('updateStatus').hidden = true;
-  offer = null;
-  persistConfigToFileAndStorage();
+  offerShown(updates, null);
 }
 
 export async function onUpdateChannelChange() {
   const chosen = byId('optUpdateChannel').value;
-  if (chosen === updateChannel()) {
-    pendingChannel = null;
-    return;
-  }
-  pendingChannel = chosen;
+  if (!chooseChannel(updates, chosen, updateChannel())) return;
   let info = null;
   try {
     info = await checkUpdate(chosen);
   } catch (error) {
     console.warn('Update-Kanal konnte nicht geprüft werden:', error);
   }
-  // A newer choice made meanwhile wins.
-  if (pendingChannel !== chosen) return;
-  pendingChannel = null;
-  if (info && isDowngrade(info)) {
+  const next = channelChecked(updates, chosen, info);
+  if (next === 'stale') return;
+  if (next === 'warn') {
     showChannel(updateChannel());
-    warnTarget = chosen;
     byId('updateChannelWarnText').textContent = downgradeWarning(info);
     byId('updateChannelWarn').hidden = false;
     return;
@@ -169,9 +157,9 @@ export async function onUpdateChannelChange() {
 }
 
 async function copyVersion() {
-  if (!versionInfo || !navigator.clipboard) return;
+  if (!updates.version || !navigator.clipboard) return;
   try {
-    await navigator.clipboard.writeText(versionCopyText(versionInfo));
+    await navigator.clipboard.writeText(versionCopyText(updates.version));
   } catch {
     return;
   }
@@ -186,7 +174,7 @@ async function showVersion() {
   try {
     const info = await getAppVersion();
     if (!info || typeof info.version !== 'string') return;
-    versionInfo = info;
+    updates.version = info;
     byId('aboutVersion').textContent = info.version;
     byId('aboutPlatform').textContent = platformText(info);
   } catch {
@@ -197,7 +185,7 @@ async function showVersion() {
 async function silentCheck(systemLine) {
   try {
     const info = await checkUpdate(updateChannel());
-    if (!info || !(info.compare > 0) || busy) return;
+    if (!silentCheckSpeaks(updates, info)) return;
     showDescription(info);
     systemLine(availableLine(info));
   } catch {
@@ -215,26 +203,22 @@ function build() {
 
 // `systemLine(text)` adds a line to the current channel.
 export function initUpdates({ systemLine }) {
-  if (initialised || !build()) return;
-  initialised = true;
+  if (pane.built || !build()) return;
+  pane.built = true;
   const settings = currentSettings();
   showChannel(updateChannel());
   const auto = byId('optUpdateAutoCheck');
   auto.checked = settings.updateAutoCheck !== false;
-  auto.addEventListener('change', () => {
-    changeSettings({ updateAutoCheck: auto.checked });
-    persistConfigToFileAndStorage();
-  });
+  auto.addEventListener('change', () => saveUpdateSettings({ updateAutoCheck: auto.checked }));
   byId('optUpdateChannel').addEventListener('change', onUpdateChannelChange);
   byId('btnUpdateChannelConfirm').addEventListener('click', function switchAnyway() {
-    const target = warnTarget;
-    warnTarget = null;
+    const target = takeWarnTarget(updates);
     if (!target) return;
     setUpdateChannel(target);
     checkForUpdates();
   });
   byId('btnUpdateChannelCancel').addEventListener('click', () => {
-    warnTarget = null;
+    takeWarnTarget(updates);
     byId('updateChannelWarn').hidden = true;
   });
   byId('btnCheckUpdate').addEventListener('click', checkForUpdates);

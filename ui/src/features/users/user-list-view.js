@@ -6,8 +6,11 @@ import { getNickColor } from '../../model/nick-color.js';
 import { sortedUsers, isTeamMember, isVoice } from '../../model/user-lists.js';
 import { isRecentJoin, joinAgeText } from '../../model/recent-joins.js';
 
-let list = null;
-let count = null;
+// The attached list and its counter.
+const view = {
+  list: null,
+  count: null,
+};
 
 const actions = { openMenu: () => {}, closeMenu: () => {}, openQuery: () => {} };
 
@@ -18,16 +21,16 @@ function userAt(element) {
 }
 
 export function attachUserList(listElement, countElement, handlers = {}) {
-  list = listElement;
-  count = countElement;
+  view.list = listElement;
+  view.count = countElement;
   Object.assign(actions, handlers);
   const atPointer = function openAtPointer(event) {
     const user = userAt(event.target);
     if (user) actions.openMenu(event, user);
   };
-  list.addEventListener('click', atPointer);
-  list.addEventListener('contextmenu', atPointer);
-  list.addEventListener('keydown', function openByKey(event) {
+  view.list.addEventListener('click', atPointer);
+  view.list.addEventListener('contextmenu', atPointer);
+  view.list.addEventListener('keydown', function openByKey(event) {
     if (moveFocus(event)) return;
     if (event.key !== 'Enter' && event.key !== ' ') return;
     const user = userAt(event.target);
@@ -40,7 +43,7 @@ export function attachUserList(listElement, countElement, handlers = {}) {
       user,
     );
   });
-  list.addEventListener('dblclick', function openQueryTab(event) {
+  view.list.addEventListener('dblclick', function openQueryTab(event) {
     const user = userAt(event.target);
     if (!user) return;
     actions.closeMenu();
@@ -50,7 +53,7 @@ export function attachUserList(listElement, countElement, handlers = {}) {
 
 // One tab stop for the whole list; the arrow keys, Home and End move inside it.
 function moveFocus(event) {
-  const items = [...list.querySelectorAll('.user-item')];
+  const items = [...view.list.querySelectorAll('.user-item')];
   const at = items.indexOf(event.target.closest('.user-item'));
   const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: items.length - 1 }[event.key];
   if (at < 0 || to === undefined) return false;
@@ -109,24 +112,24 @@ function entry(doc, user, tab, now) {
 }
 
 export function renderUserList() {
-  if (!list) return;
-  const doc = list.ownerDocument;
+  if (!view.list) return;
+  const doc = view.list.ownerDocument;
   const name = state.currentChannel;
   const tab = state.channels.get(name);
   // A keyboard user keeps the focus on the same nick across redraws.
-  const focused = list.contains(doc.activeElement) ? doc.activeElement.dataset.nick : null;
-  list.textContent = '';
+  const focused = view.list.contains(doc.activeElement) ? doc.activeElement.dataset.nick : null;
+  view.list.textContent = '';
   if (!tab) {
-    count.textContent = '0';
+    view.count.textContent = '0';
     return;
   }
   listQueryPartner(name);
-  count.textContent = String(tab.users.length);
+  view.count.textContent = String(tab.users.length);
   if (tab.users.length === 0) {
     const empty = doc.createElement('p');
     empty.className = 'user-list-empty';
     empty.textContent = 'Keine Benutzer in diesem Kanal.';
-    list.append(empty);
+    view.list.append(empty);
     return;
   }
   const now = Date.now();
@@ -134,14 +137,14 @@ export function renderUserList() {
   for (const user of sortedUsers(tab.users)) fragment.append(entry(doc, user, tab, now));
   const stop = [...fragment.children].find((el) => el.dataset.nick === focused) ?? fragment.firstElementChild;
   stop.tabIndex = 0;
-  list.append(fragment);
+  view.list.append(fragment);
   if (focused && stop.dataset.nick === focused) stop.focus();
 }
 
 // Join labels age in place; those ten minutes old or older disappear.
 export function refreshJoinLabels(now = Date.now()) {
-  if (!list) return;
-  for (const label of list.querySelectorAll('.user-join')) {
+  if (!view.list) return;
+  for (const label of view.list.querySelectorAll('.user-join')) {
     const joined = Number(label.dataset.joinedAt);
     if (isRecentJoin(joined, now)) label.textContent = joinAgeText(joined, now);
     else label.remove();

@@ -1,7 +1,7 @@
 // The names a row's mentions are looked for: the nicks of a tab's user list and
 // the own nick, in lower case.
 
-let cachedFor = { users: null, own: null, names: new Set() };
+const cachedFor = { users: null, own: null, names: new Set() };
 
 // Rebuilt only when the user list object or the own nick changes, so a render of
 // a whole tab builds the set once.
@@ -12,7 +12,7 @@ export function knownNames(users, ownNick) {
     const names = new Set();
     for (const user of list ?? []) if (user?.nick) names.add(String(user.nick).toLowerCase());
     if (own) names.add(own.toLowerCase());
-    cachedFor = { users: list, own, names };
+    Object.assign(cachedFor, { users: list, own, names });
   }
   return cachedFor.names;
 }

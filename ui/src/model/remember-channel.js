@@ -1,7 +1,7 @@
 // The last channel the user showed, kept in the settings, and the channel whose
 // JOIN the page waits for after a connect so that it can show it again.
-import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
-import { isValidChannelName } from '../../model/channel-model.js';
+import { currentSettings, changeSettings, persistConfigToFileAndStorage } from './settings.js';
+import { isValidChannelName } from './channel-model.js';
 
 export const PENDING_CHANNEL_MS = 15000;
 

@@ -1,0 +1,3 @@
+// Connecting: the direct connect from the dialog, the connect at start, the
+// core's connection status and the diagnostics' start.
+export { connectAtStart, connectDirect, connectionStatusChanged, initDiagnostics } from './connect-flow.js';

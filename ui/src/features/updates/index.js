@@ -1,0 +1,2 @@
+// The about and update pane of the settings dialog.
+export { initUpdates } from './update-pane.js';
