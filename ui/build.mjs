@@ -30,6 +30,7 @@ export const STYLE_SHEETS = Object.freeze({
     'features/nick/nick.css',
     'features/profile/profile-card.css',
     'features/chat/chat-search.css',
+    'features/history/history.css',
     'features/chat/hover-preview.css',
   ],
   'diagnostics.css': ['features/diagnostics/diagnostics.css'],

@@ -40,3 +40,10 @@ export const checkUpdate = (channel) => invoke('check_update', { channel });
 export const installUpdate = (channel, version) => invoke('install_update', { channel, version });
 export const getStreamDecoders = () => invoke('get_stream_decoders');
 export const installStreamDecoders = () => invoke('install_stream_decoders');
+
+export const configureHistory = (limits) => invoke('history_configure', limits);
+export const historyLines = (conversation, before, limit) => invoke('history_lines', { conversation, before, limit });
+export const searchHistory = (words, conversation, nick, limit) =>
+  invoke('history_search', { words, conversation, nick, limit });
+export const historyAround = (id, count) => invoke('history_around', { id, count });
+export const clearHistory = () => invoke('history_clear');

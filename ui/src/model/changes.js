@@ -3,6 +3,7 @@
 //   tab-opened (name)                 a tab was opened for a line or a user list
 //   tab-selected (name, firstUnread)  another tab is on screen, its counters read
 //   tab-cleared (name)                a tab's lines were emptied
+//   tab-restored (name)               lines kept from before were put before the tab's own
 //   message-shown (name, msg, force)  a line was stored for the tab on screen
 //   activity-updated (msg)            a folded join/leave line changed its text
 //   counters (name)                   a background tab's counters moved

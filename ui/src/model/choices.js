@@ -26,6 +26,8 @@ export const SETTING_CHOICES = Object.freeze({
 export const ON_UNLESS_FALSE = Object.freeze([
   'showMediaArea',
   'restoreLastChannel',
+  'historyChannels',
+  'historyPrivate',
   'emojiInInput',
   'colorUserList',
   'animations',

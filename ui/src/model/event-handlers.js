@@ -30,7 +30,7 @@ export function createEventHandlers(ui) {
     'irc-message': function onMessage(p) {
       const channel = typeof p.channel === 'string' && p.channel ? p.channel : state.currentChannel;
       const serverTime = typeof p.ts === 'number' && Number.isFinite(p.ts);
-      addMessage(channel, {
+      const msg = {
         nick: typeof p.nick === 'string' && p.nick ? p.nick : undefined,
         text: typeof p.text === 'string' ? p.text : String(p.text ?? ''),
         time: typeof p.time === 'string' ? p.time : undefined,
@@ -38,7 +38,10 @@ export function createEventHandlers(ui) {
         msgid: typeof p.msgid === 'string' && p.msgid ? p.msgid : undefined,
         serverTime,
         type: typeof p.type === 'string' && p.type ? p.type : 'normal',
-      });
+      };
+      // Played back by the server or the bouncer: shown, not announced.
+      if (p.playback === true) msg.playback = true;
+      addMessage(channel, msg);
     },
 
     'irc-names': function onNames(p) {

@@ -118,7 +118,10 @@ export function addMessage(target, msg) {
   const time = now();
   const joined = joinedNick(msg);
   const left = joined ? null : leftNick(msg);
-  if (joined && !msg.alarmChecked) {
+  // A line the server or the bouncer plays back from before is shown, but never
+  // counted, announced or taken for an alarm.
+  const replayed = msg.playback === true;
+  if (joined && !msg.alarmChecked && !replayed) {
     msg.alarmChecked = true;
     notify('join-seen', name, msg, joined);
   }
@@ -132,10 +135,29 @@ export function addMessage(target, msg) {
   store(tab, msg);
   if (name === state.currentChannel) {
     notify('message-shown', name, msg, isOwnNick(msg.nick));
-  } else if (name !== SERVER_TAB && (!(joined || left) || msg.nickAlarm)) {
+  } else if (name !== SERVER_TAB && !replayed && (!(joined || left) || msg.nickAlarm)) {
     count(tab, msg);
     notify('counters', name);
   }
-  notify('message-added', name, msg);
+  if (!replayed) notify('message-added', name, msg);
   return true;
+}
+
+// Lines kept from before (`restored` records, oldest first) go before the tab's
+// own lines: read, never announced, and each at most once. Only lines older than
+// `before` are taken, so what this start already showed is not shown twice.
+// Returns how many were added.
+export function addEarlierLines(target, records, before) {
+  const tab = state.channels.get(target);
+  if (!tab || !Array.isArray(records)) return 0;
+  const keys = keySet(tab);
+  const room = MAX_MESSAGES_PER_CHANNEL - tab.messages.length;
+  const earlier = records
+    .filter((msg) => msg.ts < before && !isIgnoredMessage(msg) && !(isChatLine(msg) && keys.has(keyOf(msg))))
+    .slice(-Math.max(0, room));
+  if (earlier.length === 0) return 0;
+  for (const msg of earlier) if (isChatLine(msg)) keys.add(keyOf(msg));
+  tab.messages.unshift(...earlier);
+  notify('tab-restored', target);
+  return earlier.length;
 }

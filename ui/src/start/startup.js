@@ -39,6 +39,7 @@ import {
   initDiagnostics,
 } from '../features/connection/index.js';
 import { attachLayout } from '../features/layout/index.js';
+import { attachHistory } from '../features/history/index.js';
 
 function afterTwoFrames(fn) {
   requestAnimationFrame(() => requestAnimationFrame(fn));
@@ -77,6 +78,7 @@ function attachFeatures(doc) {
   attachGreetingBox({ addSystemLine: systemLine });
   initUpdates({ systemLine });
   attachPicker();
+  attachHistory({ systemLine });
   installAudioPriming(window);
   window.addEventListener('beforeunload', function disconnectOnUnload() {
     disconnectIrc().catch(() => {});

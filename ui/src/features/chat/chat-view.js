@@ -34,7 +34,14 @@ export function messageOfRow(row) {
   return messageByRow.get(row) ?? null;
 }
 
-const rows = { count: 0, previous: null, previousDay: null, unreadMarker: null, pendingMarker: null };
+const rows = {
+  count: 0,
+  previous: null,
+  previousDay: null,
+  previousRestored: false,
+  unreadMarker: null,
+  pendingMarker: null,
+};
 
 const queue = createRenderQueue({
   now: () => performance.now(),
@@ -131,7 +138,11 @@ function rowHtml(msg, animate, context) {
     if (rows.previous) html += separatorHtml('unread-sep', 'Neue Nachrichten');
     rows.unreadMarker = null;
   }
+  // Lines from the history come first; the divider stands before the first new one.
+  if (rows.previousRestored && !msg.restored) html += separatorHtml('history-sep', 'Frühere Nachrichten');
+  rows.previousRestored = msg.restored === true;
   const classes = msg.nickAlarm ? alarmClasses(msg) : [];
+  if (msg.restored) classes.push('restored-msg');
   if (animate) classes.push('msg-in');
   if (rows.count % 2 === 1) classes.push('alt');
   rows.count += 1;
@@ -167,6 +178,7 @@ function skipRows(messages) {
   rows.count += messages.length;
   rows.previous = rowState(last);
   rows.previousDay = dayKey(rowTime(last));
+  rows.previousRestored = last.restored === true;
 }
 
 // Rows of several messages, parsed at once; activity lines keep their row so
@@ -258,6 +270,7 @@ export function renderCurrentChannelMessages() {
   rows.count = 0;
   rows.previous = null;
   rows.previousDay = null;
+  rows.previousRestored = false;
   rows.unreadMarker = rows.pendingMarker;
   rows.pendingMarker = null;
   chat.view.textContent = '';
