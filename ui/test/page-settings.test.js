@@ -55,7 +55,7 @@ test('first start: server settings with the welcome hint, no connect; a name con
   assert.equal(record.directPass, 'geheim');
   assert.deepEqual(record.directChannels, ['#Musik', '#quiz']);
   assert.equal(record.futureKey, 'bleibt');
-  assert.equal(Object.keys(record).length, 68);
+  assert.equal(Object.keys(record).length, 72);
   assert.deepEqual((await invokes(page, 'set_nickserv_passwords'))[0].args, {
     passwords: { joerg_mueller: 'geheim' },
   });
