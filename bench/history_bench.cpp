@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
 
   velmo::history::StoreTiming timing;
   timing.pending_limit = static_cast<std::size_t>(lines) + 1;
-  double write_seconds = 0;
+  double write_seconds = 0, index_seconds = 0;
   {
     HistoryStore store(
         file, [](const std::string& text) { std::fprintf(stderr, "hint: %s\n", text.c_str()); }, timing);
@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
     }
     store.flush();
     write_seconds = millis_since(start) / 1000;
+    // A search first indexes whatever the index still lacks.
+    const auto indexing = Clock::now();
+    store.search({"zauberflote", "", "", 1});
+    index_seconds = millis_since(indexing) / 1000;
   }
   const auto db_bytes = size_of(file), wal_bytes = size_of(dir / "history.sqlite3-wal");
 
@@ -127,6 +131,8 @@ int main(int argc, char** argv) {
   std::printf("History store: %lld lines in 20 conversations\n", static_cast<long long>(lines));
   std::printf("  written:  %10.0f lines/s (recorded, then every batch committed: %.1f s)\n", lines / write_seconds,
               write_seconds);
+  std::printf("  indexed:  %10.0f lines/s with the writing (the full-text index complete %.1f s after the last line)\n",
+              lines / (write_seconds + index_seconds), index_seconds);
   std::printf("  on disk:  %10.1f MB per million lines (%.1f MB file, %.1f MB write-ahead log after closing)\n",
               (db_bytes + wal_bytes) / 1e6 * 1e6 / static_cast<double>(lines), db_bytes / 1e6, wal_bytes / 1e6);
 

@@ -476,6 +476,7 @@ void HistoryStore::record(Line line) {
       (kind == ConversationKind::private_chat && !limits_.private_chats))
     return;
   if (pending_.size() >= timing_.pending_limit) {
+    full_.store(true, std::memory_order_relaxed);
     if (overflow_noticed_) return;
     overflow_noticed_ = true;
     lock.unlock();
@@ -502,9 +503,23 @@ std::optional<std::int64_t> HistoryStore::newest_server_time(std::string_view co
   return it->second;
 }
 
+bool HistoryStore::takes(std::string_view conversation) const {
+  if (full_.load(std::memory_order_relaxed)) return false;
+  switch (conversation_kind(conversation)) {
+    case ConversationKind::channel:
+      return keep_channels_.load(std::memory_order_relaxed);
+    case ConversationKind::private_chat:
+      return keep_private_.load(std::memory_order_relaxed);
+    default:
+      return false;
+  }
+}
+
 void HistoryStore::set_limits(const Limits& limits) {
   std::lock_guard lock(mutex_);
   limits_ = limits;
+  keep_channels_.store(limits.channels);
+  keep_private_.store(limits.private_chats);
 }
 
 Limits HistoryStore::limits() const {
@@ -555,10 +570,12 @@ void HistoryStore::run() {
       if (!stopping_ && calls_.empty() && !pending_.empty() && pending_.size() < timing_.batch_lines)
         wake_.wait_for(lock, timing_.commit_after,
                        [this] { return stopping_ || !calls_.empty() || pending_.size() >= timing_.batch_lines; });
+      // One hint per flood: it may come again once the store has caught up.
+      if (pending_.size() < timing_.pending_limit / 4) overflow_noticed_ = false;
       lines.swap(pending_);
+      full_.store(false, std::memory_order_relaxed);
       calls.swap(calls_);
       limits = limits_;
-      overflow_noticed_ = false;
       // What is not indexed yet is indexed at the next start or search.
       if (stopping_ && lines.empty() && calls.empty()) break;
     }

@@ -3,6 +3,7 @@
 #include "history/history_line.hpp"
 #include "history/search_text.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +28,9 @@ class LineRecorder {
  public:
   virtual ~LineRecorder() = default;
   virtual void record(Line line) = 0;
+  // Whether a line of `conversation` would be kept now: asked first, so a line
+  // that would not is never copied (under a flood the queue is full).
+  virtual bool takes(std::string_view conversation) const = 0;
   // The newest server time kept for a conversation: where the server's own
   // history is asked to go on from. Answers at once, from memory.
   virtual std::optional<std::int64_t> newest_server_time(std::string_view conversation) = 0;
@@ -86,6 +90,7 @@ class HistoryStore : public LineRecorder {
   static constexpr const char* kFileName = "history.sqlite3";
 
   void record(Line line) override;
+  bool takes(std::string_view conversation) const override;
   std::optional<std::int64_t> newest_server_time(std::string_view conversation) override;
   void set_limits(const Limits& limits);
   Limits limits() const;
@@ -127,6 +132,10 @@ class HistoryStore : public LineRecorder {
   Limits limits_;
   bool stopping_ = false;
   bool overflow_noticed_ = false;
+  // Read without the lock by takes(): the queue is full, or a kind is not kept.
+  std::atomic<bool> full_{false};
+  std::atomic<bool> keep_channels_{true};
+  std::atomic<bool> keep_private_{true};
   std::thread thread_;
 };
 

@@ -131,7 +131,7 @@ void EventEmitter::message(std::string_view channel, std::optional<std::string_v
   if (playback) out.key("playback").boolean(true);
   out.end_object();
   sink_.emit_json("irc-message", payload);
-  if (history_ && history::conversation_kind(channel) != history::ConversationKind::none)
+  if (history_ && history_->takes(channel))
     history_->record({std::string(channel), nick ? std::optional<std::string>(*nick) : std::nullopt, std::string(text),
                       std::string(type), ts ? *ts : now_millis,
                       msgid ? std::optional<std::string>(*msgid) : std::nullopt, ts.has_value()});
@@ -139,9 +139,7 @@ void EventEmitter::message(std::string_view channel, std::optional<std::string_v
 
 void EventEmitter::own_message(std::string_view target, std::string_view nick, std::string_view text,
                                std::string_view type, std::int64_t now_millis) {
-  if (silenced_.load(std::memory_order_relaxed) || !history_ ||
-      history::conversation_kind(target) == history::ConversationKind::none)
-    return;
+  if (silenced_.load(std::memory_order_relaxed) || !history_ || !history_->takes(target)) return;
   history_->record(
       {std::string(target), std::string(nick), std::string(text), std::string(type), now_millis, std::nullopt, false});
 }

@@ -97,3 +97,29 @@ export function demoEvents(now = Date.now(), own = 'Ich') {
   line('NickServ', 'Dieser Nick ist registriert.', 'notice', '*server*');
   return events;
 }
+
+// What the history kept of #garten from two days ago, and what a search finds.
+export function demoHistory(now = Date.now()) {
+  const start = now - 50 * 3600 * 1000;
+  const kept = [
+    ['Anna', 'Schönen Sonntag euch allen!'],
+    ['Jörg', 'Grüße aus dem Schrebergarten, die Tomaten sind reif'],
+    ['DJ_Kalle', 'Gleich kommt euer Wunsch: Sommer im Schrebergarten'],
+    ['Cara', 'Danke Kalle, das Lied ist super'],
+  ];
+  const lines = kept.map(([nick, text], i) => ({
+    id: i + 1,
+    channel: '#garten',
+    nick,
+    text,
+    type: 'normal',
+    ts: start + i * 60_000,
+    msgid: `h${i + 1}`,
+    server_time: true,
+  }));
+  const hits = [lines[2], lines[1]].map((line) => ({
+    ...line,
+    parts: line.text.split(/(garten)/iu).map((text) => ({ text, hit: /garten/iu.test(text) })),
+  }));
+  return { lines, hits };
+}
