@@ -1,6 +1,7 @@
 // Batches: what the server and a bouncer play back from before, netsplits and
 // their rejoins summed up in one line per channel; and the server's own history
 // asked for on joining.
+#include "core/text.hpp"
 #include "irc/session_logic.hpp"
 
 namespace velmo::irc {
@@ -40,8 +41,12 @@ void SessionLogic::on_batch(const IrcLine& line, std::int64_t wall) {
     batch.kind = OpenBatch::Kind::playback;
   } else if (type == "netsplit" || type == "netjoin") {
     batch.kind = type == "netsplit" ? OpenBatch::Kind::netsplit : OpenBatch::Kind::netjoin;
-    batch.servers = std::string(line.param(2).substr(0, 100));
-    if (!line.param(3).empty()) batch.servers += " ↔ " + std::string(line.param(3).substr(0, 100));
+    // Server names as the summary shows them, cut on a character boundary.
+    const auto name = [](std::string_view text) {
+      return std::string(text.substr(0, utf8_boundary_at_or_before(text, 100)));
+    };
+    batch.servers = name(line.param(2));
+    if (!line.param(3).empty()) batch.servers += " ↔ " + name(line.param(3));
   }
   batches_[std::string(reference)] = std::move(batch);
 }
