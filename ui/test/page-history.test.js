@@ -64,6 +64,7 @@ test('a tab shows its earlier lines, marked and read; played-back lines are show
   );
   assert.equal(await page.$$eval(`${CHAT_ROWS}.restored-msg`, (r) => r.length), 3);
   assert.equal(await page.$('.history-sep'), null, 'no divider before a new line came');
+  assert.equal(await page.$eval('#chatContainer > .chat-sep:first-child', (s) => s.textContent), 'Gestern');
 
   await emit(
     page,

@@ -131,7 +131,8 @@ function rowHtml(msg, animate, context) {
   const time = rowTime(msg);
   const day = dayKey(time);
   let html = '';
-  if (rows.previous && rows.previousDay !== null && day !== rows.previousDay) {
+  // Kept lines from other days begin with their day, even as the tab's first row.
+  if ((rows.previous && rows.previousDay !== null && day !== rows.previousDay) || (!rows.previous && msg.restored)) {
     html += separatorHtml('day-sep', dayLabel(time));
   }
   if (rows.unreadMarker && rows.unreadMarker === msg) {
