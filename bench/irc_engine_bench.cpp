@@ -5,8 +5,8 @@
 //   bench_irc_engine [privmsg lines, default 2000000] [churn lines, default 1000000]
 
 #include "app/app.hpp"
+#include "connection/diagnostics.hpp"
 #include "core/event_buffer.hpp"
-#include "irc/events.hpp"
 #include "irc/line_codec.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
   const std::uint64_t churn_lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1'000'000;
 
   // Lines of today, so the history keeps every one of them.
-  const std::string today = velmo::irc::format_server_time(velmo::irc::to_millis(velmo::irc::WallClock::now()));
+  const std::string today = velmo::connection::rfc3339_millis(std::chrono::system_clock::now());
   std::string flood;
   flood.reserve(privmsg_lines * 90);
   for (std::uint64_t i = 0; i < privmsg_lines; ++i)

@@ -1,6 +1,7 @@
 // Batches: what the server and a bouncer play back from before, netsplits and
 // their rejoins summed up in one line per channel; and the server's own history
 // asked for on joining.
+#include "connection/diagnostics.hpp"
 #include "core/text.hpp"
 #include "irc/session_logic.hpp"
 
@@ -51,28 +52,31 @@ void SessionLogic::on_batch(const IrcLine& line, std::int64_t wall) {
   batches_[std::string(reference)] = std::move(batch);
 }
 
-bool SessionLogic::played_back(const IrcLine& line) const {
-  bool tagged = false;
-  const std::string_view reference = line.tag("batch", &tagged);
-  if (!tagged) return false;
-  const auto it = batches_.find(reference);
-  return it != batches_.end() && it->second.kind == OpenBatch::Kind::playback;
-}
-
-SessionLogic::OpenBatch* SessionLogic::split_batch_of(const IrcLine& line) {
+SessionLogic::OpenBatch* SessionLogic::batch_of(const IrcLine& line) {
   bool tagged = false;
   const std::string_view reference = line.tag("batch", &tagged);
   if (!tagged) return nullptr;
   const auto it = batches_.find(reference);
-  if (it == batches_.end()) return nullptr;
-  const auto kind = it->second.kind;
-  return kind == OpenBatch::Kind::netsplit || kind == OpenBatch::Kind::netjoin ? &it->second : nullptr;
+  return it == batches_.end() ? nullptr : &it->second;
+}
+
+bool SessionLogic::played_back(const IrcLine& line) {
+  const OpenBatch* batch = batch_of(line);
+  return batch && batch->kind == OpenBatch::Kind::playback;
+}
+
+SessionLogic::OpenBatch* SessionLogic::split_batch_of(const IrcLine& line) {
+  OpenBatch* batch = batch_of(line);
+  return batch && (batch->kind == OpenBatch::Kind::netsplit || batch->kind == OpenBatch::Kind::netjoin) ? batch
+                                                                                                        : nullptr;
 }
 
 void SessionLogic::ask_for_history(std::string_view channel) {
   if (!caps_.enabled("draft/chathistory") || !caps_.enabled("batch")) return;
   const auto newest = events_.newest_kept_time(channel);
-  const std::string from = newest ? "timestamp=" + format_server_time(*newest) : "*";
+  const std::string from =
+      newest ? "timestamp=" + connection::rfc3339_millis(WallClock::time_point(std::chrono::milliseconds(*newest)))
+             : "*";
   push_protocol("CHATHISTORY LATEST " + std::string(channel) + " " + from + " " + std::to_string(history_limit_));
 }
 

@@ -79,16 +79,6 @@ std::optional<std::int64_t> parse_server_time(std::string_view text) {
   return result;
 }
 
-std::string format_server_time(std::int64_t millis) {
-  const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis % 1000));
-  return text;
-}
-
 std::string local_hour_minute(std::int64_t millis) {
   // The local time zone lookup is costly; every line of one minute shares it.
   struct Cache {

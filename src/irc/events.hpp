@@ -19,9 +19,6 @@ using WallClock = std::chrono::system_clock;
 // nothing for text that does not parse or lies before 1970.
 std::optional<std::int64_t> parse_server_time(std::string_view text);
 
-// The RFC 3339 text of a moment in UTC, with milliseconds ("2026-01-31T18:05:09.123Z").
-std::string format_server_time(std::int64_t millis);
-
 // Local "%H:%M" of a moment given in milliseconds since 1970.
 std::string local_hour_minute(std::int64_t millis);
 

@@ -156,7 +156,7 @@ class SessionLogic {
   void on_chghost(const IrcLine& line);
   // Batches: which open batch holds lines played back from before.
   void on_batch(const IrcLine& line, std::int64_t wall);
-  bool played_back(const IrcLine& line) const;
+  bool played_back(const IrcLine& line);
   // Asks the server for what was said in `channel` since the newest line kept.
   void ask_for_history(std::string_view channel);
   // Every channel that lists `nick` sends its list anew at the next member tick.
@@ -222,7 +222,9 @@ class SessionLogic {
     std::map<std::string, std::size_t> left;  // channel → members who left or came back in it
   };
   std::map<std::string, OpenBatch, std::less<>> batches_;  // by reference
-  // The open netsplit or netjoin batch a QUIT or JOIN belongs to, if any.
+  // The open batch a line belongs to, if any; and that batch when it is a
+  // netsplit or netjoin.
+  OpenBatch* batch_of(const IrcLine& line);
   OpenBatch* split_batch_of(const IrcLine& line);
   std::size_t history_limit_ = 100;  // lines asked of the server's history at a time
   bool who_changed_ = false;

@@ -1,7 +1,7 @@
 // The server's own history (chathistory in a batch) merged with the kept lines,
 // against a server whose every line the test writes itself.
+#include "connection/diagnostics.hpp"
 #include "irc/engine_fixture.hpp"
-#include "irc/events.hpp"
 #include "support/irc_peers.hpp"
 
 #include <gmock/gmock.h>
@@ -12,7 +12,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string at(std::int64_t millis) { return irc::format_server_time(millis); }
+std::string at(std::int64_t millis) {
+  return connection::rfc3339_millis(std::chrono::system_clock::time_point(std::chrono::milliseconds(millis)));
+}
 
 TEST(ServerHistory, AsksForWhatCameSinceTheNewestKeptLineAndKeepsEachLineOnce) {
   const std::int64_t now =
