@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <future>
 #include <limits>
 #include <map>
 #include <system_error>
+#include <utility>
 
 namespace velmo::history {
 namespace {
@@ -147,8 +149,6 @@ class HistoryStore::Database {
     }
     return true;
   }
-
-  bool is_open() const { return db_ != nullptr; }
 
   void write(const std::vector<Line>& lines) {
     if (execute(db_, "BEGIN") != SQLITE_OK) return write_failed(sqlite3_errcode(db_));
@@ -357,19 +357,34 @@ class HistoryStore::Database {
     prune_over_ = Statement(db_,
                             "DELETE FROM lines WHERE conversation = ?1 AND id IN (SELECT id FROM lines "
                             "WHERE conversation = ?1 ORDER BY ts DESC, id DESC LIMIT -1 OFFSET ?2)");
-    for (const Statement* statement :
-         {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &advance_server_time_, &newest_,
-          &before_, &around_before_, &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_, &index_end_,
-          &index_next_, &mark_indexed_, &index_behind_})
+    for (const Statement* statement : statements())
       if (!statement->ready()) return false;
     return true;
   }
 
+  // Every prepared statement, for preparing and finalizing them together.
+  std::array<Statement*, 17> statements() {
+    return {&insert_,
+            &find_conversation_,
+            &add_conversation_,
+            &rename_conversation_,
+            &advance_server_time_,
+            &newest_,
+            &before_,
+            &around_before_,
+            &around_after_,
+            &search_,
+            &by_nick_,
+            &prune_old_,
+            &prune_over_,
+            &index_end_,
+            &index_next_,
+            &mark_indexed_,
+            &index_behind_};
+  }
+
   void drop_statements() {
-    for (Statement* statement :
-         {&insert_, &find_conversation_, &add_conversation_, &rename_conversation_, &advance_server_time_, &newest_,
-          &before_, &around_before_, &around_after_, &search_, &by_nick_, &prune_old_, &prune_over_})
-      *statement = Statement();
+    for (Statement* statement : statements()) *statement = Statement();
   }
 
   std::optional<std::int64_t> conversation_id(const std::string& key, const std::string& name) {
@@ -470,11 +485,9 @@ HistoryStore::~HistoryStore() {
 }
 
 void HistoryStore::record(Line line) {
+  if (!kind_kept(line.conversation)) return;
+  const std::string key = line.server_time ? conversation_key(line.conversation) : std::string();
   std::unique_lock lock(mutex_);
-  const ConversationKind kind = conversation_kind(line.conversation);
-  if (kind == ConversationKind::none || (kind == ConversationKind::channel && !limits_.channels) ||
-      (kind == ConversationKind::private_chat && !limits_.private_chats))
-    return;
   if (pending_.size() >= timing_.pending_limit) {
     full_.store(true, std::memory_order_relaxed);
     if (overflow_noticed_) return;
@@ -484,7 +497,7 @@ void HistoryStore::record(Line line) {
     return;
   }
   if (line.server_time) {
-    std::int64_t& newest = newest_server_time_[conversation_key(line.conversation)];
+    std::int64_t& newest = newest_server_time_[key];
     newest = std::max(newest, line.ts);
   }
   pending_.push_back(std::move(line));
@@ -504,7 +517,10 @@ std::optional<std::int64_t> HistoryStore::newest_server_time(std::string_view co
 }
 
 bool HistoryStore::takes(std::string_view conversation) const {
-  if (full_.load(std::memory_order_relaxed)) return false;
+  return !full_.load(std::memory_order_relaxed) && kind_kept(conversation);
+}
+
+bool HistoryStore::kind_kept(std::string_view conversation) const {
   switch (conversation_kind(conversation)) {
     case ConversationKind::channel:
       return keep_channels_.load(std::memory_order_relaxed);
@@ -598,42 +614,34 @@ void HistoryStore::run() {
   }
 }
 
+template <class Read>
+auto HistoryStore::ask(Read read) -> decltype(read(std::declval<Database&>())) {
+  decltype(read(std::declval<Database&>())) answer{};
+  call([&](Database* db) {
+    if (db) answer = read(*db);
+  });
+  return answer;
+}
+
 std::vector<StoredLine> HistoryStore::lines_before(const std::string& conversation,
                                                    std::optional<std::int64_t> before_id, std::size_t limit) {
-  std::vector<StoredLine> lines;
-  call([&](Database* db) {
-    if (db) lines = db->lines_before(conversation, before_id, limit);
-  });
-  return lines;
+  return ask([&](Database& db) { return db.lines_before(conversation, before_id, limit); });
 }
 
 std::vector<StoredLine> HistoryStore::lines_around(std::int64_t id, std::size_t each_side) {
-  std::vector<StoredLine> lines;
-  call([&](Database* db) {
-    if (db) lines = db->lines_around(id, each_side);
-  });
-  return lines;
+  return ask([&](Database& db) { return db.lines_around(id, each_side); });
 }
 
 std::vector<SearchHit> HistoryStore::search(const SearchRequest& request) {
-  std::vector<SearchHit> hits;
-  call([&](Database* db) {
-    if (db) hits = db->search(request);
-  });
-  return hits;
+  return ask([&](Database& db) { return db.search(request); });
 }
 
 std::vector<std::string> HistoryStore::conversations() {
-  std::vector<std::string> names;
-  call([&](Database* db) {
-    if (db) names = db->conversations();
-  });
-  return names;
+  return ask([](Database& db) { return db.conversations(); });
 }
 
 bool HistoryStore::erase_all() {
-  bool erased = false;
-  call([&](Database* db) { erased = db && db->erase_all(); });
+  const bool erased = ask([](Database& db) { return db.erase_all(); });
   if (erased) {
     std::lock_guard lock(mutex_);
     newest_server_time_.clear();
@@ -646,11 +654,7 @@ void HistoryStore::flush() {
 }
 
 std::int64_t HistoryStore::line_count() {
-  std::int64_t count = 0;
-  call([&](Database* db) {
-    if (db) count = db->line_count();
-  });
-  return count;
+  return ask([](Database& db) { return db.line_count(); });
 }
 
 }  // namespace velmo::history

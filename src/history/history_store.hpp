@@ -117,8 +117,13 @@ class HistoryStore : public LineRecorder {
   class Database;
   void run();
   void remember_server_times(Database& db);
+  // Whether the listener keeps lines of this kind of conversation.
+  bool kind_kept(std::string_view conversation) const;
   // Runs `work` on the store's thread, after the lines recorded before it.
   void call(std::function<void(Database*)> work);
+  // Reads on the store's thread; an empty answer while the store cannot be opened.
+  template <class Read>
+  auto ask(Read read) -> decltype(read(std::declval<Database&>()));
 
   std::filesystem::path file_;
   Notice notice_;
