@@ -1,6 +1,7 @@
 #include "history/commands.hpp"
 
 #include <cmath>
+#include <functional>
 
 namespace velmo::history {
 namespace {
@@ -17,6 +18,23 @@ std::int64_t whole_number(Args& args, std::string_view key, std::int64_t low, st
 }
 
 constexpr std::int64_t kMaxPage = 1000;
+
+// The store's reads wait for its thread: they run on the blocking pool.
+Job on_blocking_pool(Runtime& runtime, std::function<Outcome()> work) {
+  return [&runtime, work = std::move(work)]() -> asio::awaitable<Outcome> {
+    // A named local, not a temporary inside the co_await: GCC 12 destroys such
+    // temporaries twice.
+    auto task = work;
+    Outcome result = co_await run_blocking(runtime.blocking(), std::move(task));
+    co_return result;
+  };
+}
+
+Json lines_json(const std::vector<StoredLine>& lines) {
+  Json out = Json::array();
+  for (const StoredLine& line : lines) out.push_back(line_json(line));
+  return out;
+}
 
 }  // namespace
 
@@ -50,23 +68,14 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
     };
   });
 
-  // The blocking work is a named local, not a temporary inside the co_await:
-  // GCC 12 destroys such temporaries twice.
   table.add("history_lines", [&runtime, &store](Args& args) -> Job {
     std::string conversation = args.string("conversation");
     const std::int64_t before = whole_number(args, "before", 0, INT64_C(1) << 53);
     const std::int64_t limit = whole_number(args, "limit", 1, kMaxPage);
-    return [&runtime, &store, conversation = std::move(conversation), before, limit]() -> asio::awaitable<Outcome> {
-      auto work = [&store, conversation, before, limit] {
-        Json lines = Json::array();
-        for (const StoredLine& line : store.lines_before(
-                 conversation, before > 0 ? std::optional(before) : std::nullopt, static_cast<std::size_t>(limit)))
-          lines.push_back(line_json(line));
-        return Outcome::ok(std::move(lines));
-      };
-      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
-      co_return result;
-    };
+    return on_blocking_pool(runtime, [&store, conversation = std::move(conversation), before, limit] {
+      return Outcome::ok(lines_json(store.lines_before(conversation, before > 0 ? std::optional(before) : std::nullopt,
+                                                       static_cast<std::size_t>(limit))));
+    });
   });
 
   table.add("history_search", [&runtime, &store](Args& args) -> Job {
@@ -75,46 +84,31 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
     request.conversation = args.string("conversation");
     request.nick = args.string("nick");
     request.limit = static_cast<std::size_t>(whole_number(args, "limit", 1, kMaxPage));
-    return [&runtime, &store, request = std::move(request)]() -> asio::awaitable<Outcome> {
-      auto work = [&store, request] {
-        Json hits = Json::array();
-        for (const SearchHit& hit : store.search(request)) {
-          Json entry = line_json(hit.line);
-          Json parts = Json::array();
-          for (const TextPart& part : hit.parts) parts.push_back({{"text", part.text}, {"hit", part.hit}});
-          entry["parts"] = std::move(parts);
-          hits.push_back(std::move(entry));
-        }
-        return Outcome::ok(std::move(hits));
-      };
-      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
-      co_return result;
-    };
+    return on_blocking_pool(runtime, [&store, request = std::move(request)] {
+      Json hits = Json::array();
+      for (const SearchHit& hit : store.search(request)) {
+        Json entry = line_json(hit.line);
+        Json parts = Json::array();
+        for (const TextPart& part : hit.parts) parts.push_back({{"text", part.text}, {"hit", part.hit}});
+        entry["parts"] = std::move(parts);
+        hits.push_back(std::move(entry));
+      }
+      return Outcome::ok(std::move(hits));
+    });
   });
 
   table.add("history_around", [&runtime, &store](Args& args) -> Job {
     const std::int64_t id = whole_number(args, "id", 1, INT64_C(1) << 53);
     const std::int64_t count = whole_number(args, "count", 0, kMaxPage);
-    return [&runtime, &store, id, count]() -> asio::awaitable<Outcome> {
-      auto work = [&store, id, count] {
-        Json lines = Json::array();
-        for (const StoredLine& line : store.lines_around(id, static_cast<std::size_t>(count)))
-          lines.push_back(line_json(line));
-        return Outcome::ok(std::move(lines));
-      };
-      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
-      co_return result;
-    };
+    return on_blocking_pool(runtime, [&store, id, count] {
+      return Outcome::ok(lines_json(store.lines_around(id, static_cast<std::size_t>(count))));
+    });
   });
 
   table.add("history_clear", [&runtime, &store](Args&) -> Job {
-    return [&runtime, &store]() -> asio::awaitable<Outcome> {
-      auto work = [&store] {
-        return store.erase_all() ? Outcome::ok() : Outcome::fail("Der Verlauf konnte nicht gelöscht werden.");
-      };
-      Outcome result = co_await run_blocking(runtime.blocking(), std::move(work));
-      co_return result;
-    };
+    return on_blocking_pool(runtime, [&store] {
+      return store.erase_all() ? Outcome::ok() : Outcome::fail("Der Verlauf konnte nicht gelöscht werden.");
+    });
   });
 }
 
