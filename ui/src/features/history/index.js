@@ -10,8 +10,6 @@ import { historyLimits } from './history-records.js';
 import { restoreEarlierLines } from './history-restore.js';
 import { createHistorySearch } from './history-search.js';
 
-export { restoredRecords, searchHits, historyLimits, parseHistoryQuery } from './history-records.js';
-
 const CONFIRM_MS = 5000;
 
 function configure(settings) {
