@@ -16,6 +16,23 @@ std::string at(std::int64_t millis) {
   return connection::rfc3339_millis(std::chrono::system_clock::time_point(std::chrono::milliseconds(millis)));
 }
 
+// Connects `engine` to `server` with `offered` capabilities, all of which it asks
+// for and gets (`asked` is its request), registers and joins `channel`.
+LineSocket join_through(Engine& engine, ScriptedServer& server, const std::string& channel, const std::string& offered,
+                        const std::string& asked, const std::string& isupport = "") {
+  EXPECT_FALSE(engine.call("connect_irc", Engine::config(server.port(), "me", channel)).failed());
+  auto client = server.accept_registration();
+  client.send_line(":srv CAP * LS :" + offered);
+  EXPECT_EQ(client.read_line(), "CAP REQ :" + asked);
+  client.send_line(":srv CAP * ACK :" + asked);
+  EXPECT_EQ(client.read_line(), "CAP END");
+  client.send_line(":srv 001 me :Welcome");
+  if (!isupport.empty()) client.send_line(":srv 005 me " + isupport + " :are supported by this server");
+  EXPECT_EQ(client.read_line(), "JOIN " + channel);
+  client.send_line(":me!u@h JOIN " + channel);
+  return client;
+}
+
 TEST(ServerHistory, AsksForWhatCameSinceTheNewestKeptLineAndKeepsEachLineOnce) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -26,16 +43,8 @@ TEST(ServerHistory, AsksForWhatCameSinceTheNewestKeptLineAndKeepsEachLineOnce) {
   auto& store = engine.app.history();
   store.record({"#garten", "anna", "schon da", "normal", kept_time, "m1", true});
 
-  ASSERT_FALSE(engine.call("connect_irc", Engine::config(server.port(), "me", "#garten")).failed());
-  auto client = server.accept_registration();
-  client.send_line(":srv CAP * LS :server-time batch draft/chathistory message-tags");
-  EXPECT_EQ(client.read_line(), "CAP REQ :server-time batch draft/chathistory");
-  client.send_line(":srv CAP * ACK :server-time batch draft/chathistory");
-  EXPECT_EQ(client.read_line(), "CAP END");
-  client.send_line(":srv 001 me :Welcome");
-  client.send_line(":srv 005 me CHATHISTORY=50 :are supported by this server");
-  EXPECT_EQ(client.read_line(), "JOIN #garten");
-  client.send_line(":me!u@h JOIN #garten");
+  auto client = join_through(engine, server, "#garten", "server-time batch draft/chathistory message-tags",
+                             "server-time batch draft/chathistory", "CHATHISTORY=50");
   EXPECT_EQ(client.read_line(), "CHATHISTORY LATEST #garten timestamp=" + at(kept_time) + " 50");
 
   client.send_line(":srv BATCH +h1 chathistory #garten");
@@ -78,28 +87,12 @@ TEST(ServerHistory, AsksForWhatCameSinceTheNewestKeptLineAndKeepsEachLineOnce) {
 TEST(ServerHistory, WithoutKeptLinesOrWithoutTheCapabilityNothingOrTheLatestIsAskedFor) {
   ScriptedServer server;
   Engine engine;
-  ASSERT_FALSE(engine.call("connect_irc", Engine::config(server.port(), "me", "#leer")).failed());
-  auto client = server.accept_registration();
-  client.send_line(":srv CAP * LS :batch draft/chathistory");
-  EXPECT_EQ(client.read_line(), "CAP REQ :batch draft/chathistory");
-  client.send_line(":srv CAP * ACK :batch draft/chathistory");
-  EXPECT_EQ(client.read_line(), "CAP END");
-  client.send_line(":srv 001 me :Welcome");
-  EXPECT_EQ(client.read_line(), "JOIN #leer");
-  client.send_line(":me!u@h JOIN #leer");
+  auto client = join_through(engine, server, "#leer", "batch draft/chathistory", "batch draft/chathistory");
   EXPECT_EQ(client.read_line(), "CHATHISTORY LATEST #leer * 100");
 
   ScriptedServer plain;
   Engine other;
-  ASSERT_FALSE(other.call("connect_irc", Engine::config(plain.port(), "me", "#leer")).failed());
-  auto second = plain.accept_registration();
-  second.send_line(":srv CAP * LS :batch");
-  EXPECT_EQ(second.read_line(), "CAP REQ :batch");
-  second.send_line(":srv CAP * ACK :batch");
-  EXPECT_EQ(second.read_line(), "CAP END");
-  second.send_line(":srv 001 me :Welcome");
-  EXPECT_EQ(second.read_line(), "JOIN #leer");
-  second.send_line(":me!u@h JOIN #leer");
+  auto second = join_through(other, plain, "#leer", "batch", "batch");
   second.send_line("PING :nach-dem-join");
   EXPECT_EQ(second.read_line(), "PONG :nach-dem-join");
 }
