@@ -18,6 +18,8 @@ std::int64_t whole_number(Args& args, std::string_view key, std::int64_t low, st
 }
 
 constexpr std::int64_t kMaxPage = 1000;
+// The largest whole number a page's number carries exactly.
+constexpr std::int64_t kMaxTime = INT64_C(1) << 53;
 
 // The store's reads wait for its thread: they run on the blocking pool.
 Job on_blocking_pool(Runtime& runtime, std::function<Outcome()> work) {
@@ -68,13 +70,17 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
     };
   });
 
+  // A page of a conversation: the newest lines (ts 0), or the lines before or
+  // after the place (ts, id) of a line the page shows.
   table.add("history_lines", [&runtime, &store](Args& args) -> Job {
     std::string conversation = args.string("conversation");
-    const std::int64_t before = whole_number(args, "before", 0, INT64_C(1) << 53);
-    const std::int64_t limit = whole_number(args, "limit", 1, kMaxPage);
-    return on_blocking_pool(runtime, [&store, conversation = std::move(conversation), before, limit] {
-      return Outcome::ok(lines_json(store.lines_before(conversation, before > 0 ? std::optional(before) : std::nullopt,
-                                                       static_cast<std::size_t>(limit))));
+    const LinePlace place{whole_number(args, "ts", 0, kMaxTime), whole_number(args, "id", 0, kMaxTime)};
+    const bool newer = args.boolean("newer");
+    const auto limit = static_cast<std::size_t>(whole_number(args, "limit", 1, kMaxPage));
+    return on_blocking_pool(runtime, [&store, conversation = std::move(conversation), place, newer, limit] {
+      if (place.ts == 0) return Outcome::ok(lines_json(store.lines_before(conversation, std::nullopt, limit)));
+      return Outcome::ok(lines_json(newer ? store.lines_after(conversation, place, limit)
+                                          : store.lines_before(conversation, place, limit)));
     });
   });
 
@@ -98,7 +104,7 @@ void register_commands(CommandTable& table, const CommandDeps& deps) {
   });
 
   table.add("history_around", [&runtime, &store](Args& args) -> Job {
-    const std::int64_t id = whole_number(args, "id", 1, INT64_C(1) << 53);
+    const std::int64_t id = whole_number(args, "id", 1, kMaxTime);
     const std::int64_t count = whole_number(args, "count", 0, kMaxPage);
     return on_blocking_pool(runtime, [&store, id, count] {
       return Outcome::ok(lines_json(store.lines_around(id, static_cast<std::size_t>(count))));

@@ -32,6 +32,15 @@ struct StoredLine {
   bool server_time = false;
 };
 
+// Where a line stands in its conversation: lines are ordered by time, and lines
+// of the same millisecond by the order they were kept in. A line the store has
+// not handed out yet (id 0) stands before every kept line of its millisecond.
+struct LinePlace {
+  std::int64_t ts = 0;
+  std::int64_t id = 0;
+};
+inline LinePlace place_of(const StoredLine& line) { return {line.ts, line.id}; }
+
 enum class ConversationKind { none, channel, private_chat };
 
 // Channels by their prefix; the server tab, services and bouncer modules

@@ -229,15 +229,24 @@ class HistoryStore::Database {
     execute(db_, "COMMIT");
   }
 
-  std::vector<StoredLine> lines_before(const std::string& conversation, std::optional<std::int64_t> before_id,
+  std::vector<StoredLine> lines_before(const std::string& conversation, std::optional<LinePlace> before,
                                        std::size_t limit) {
-    Statement& query = before_id ? before_ : newest_;
+    Statement& query = before ? before_ : newest_;
     query.bind(1, conversation_key(conversation)).bind(2, static_cast<std::int64_t>(limit));
-    if (before_id) query.bind(3, *before_id);
+    if (before) query.bind(3, before->ts).bind(4, before->id);
     std::vector<StoredLine> lines;
     while (query.step() == SQLITE_ROW) lines.push_back(read_line(query));
     query.reset();
     return {lines.rbegin(), lines.rend()};
+  }
+
+  std::vector<StoredLine> lines_after(const std::string& conversation, LinePlace after, std::size_t limit) {
+    after_.bind(1, conversation_key(conversation)).bind(2, static_cast<std::int64_t>(limit));
+    after_.bind(3, after.ts).bind(4, after.id);
+    std::vector<StoredLine> lines;
+    while (after_.step() == SQLITE_ROW) lines.push_back(read_line(after_));
+    after_.reset();
+    return lines;
   }
 
   std::vector<StoredLine> lines_around(std::int64_t id, std::size_t each_side) {
@@ -324,9 +333,9 @@ class HistoryStore::Database {
     const std::string from =
         std::string("SELECT ") + kLineColumns + " FROM lines l JOIN conversations c ON c.id = l.conversation ";
     newest_ = Statement(db_, from + "WHERE c.key = ?1 ORDER BY l.ts DESC, l.id DESC LIMIT ?2");
-    before_ = Statement(db_, from +
-                                 "WHERE c.key = ?1 AND (l.ts, l.id) < (SELECT ts, id FROM lines WHERE id = ?3) "
-                                 "ORDER BY l.ts DESC, l.id DESC LIMIT ?2");
+    before_ =
+        Statement(db_, from + "WHERE c.key = ?1 AND (l.ts, l.id) < (?3, ?4) ORDER BY l.ts DESC, l.id DESC LIMIT ?2");
+    after_ = Statement(db_, from + "WHERE c.key = ?1 AND (l.ts, l.id) > (?3, ?4) ORDER BY l.ts, l.id LIMIT ?2");
     around_before_ = Statement(db_, from +
                                         "WHERE l.conversation = (SELECT conversation FROM lines WHERE id = ?1) "
                                         "AND (l.ts, l.id) <= (SELECT ts, id FROM lines WHERE id = ?1) "
@@ -363,7 +372,7 @@ class HistoryStore::Database {
   }
 
   // Every prepared statement, for preparing and finalizing them together.
-  std::array<Statement*, 17> statements() {
+  std::array<Statement*, 18> statements() {
     return {&insert_,
             &find_conversation_,
             &add_conversation_,
@@ -371,6 +380,7 @@ class HistoryStore::Database {
             &advance_server_time_,
             &newest_,
             &before_,
+            &after_,
             &around_before_,
             &around_after_,
             &search_,
@@ -466,7 +476,7 @@ class HistoryStore::Database {
   // key → (id, name last stored)
   std::map<std::string, std::pair<std::int64_t, std::string>> conversation_ids_;
   Statement insert_, find_conversation_, add_conversation_, rename_conversation_, advance_server_time_;
-  Statement newest_, before_, around_before_, around_after_, search_, by_nick_, prune_old_, prune_over_;
+  Statement newest_, before_, after_, around_before_, around_after_, search_, by_nick_, prune_old_, prune_over_;
   Statement index_end_, index_next_, mark_indexed_, index_behind_;
 };
 
@@ -623,9 +633,13 @@ auto HistoryStore::ask(Read read) -> decltype(read(std::declval<Database&>())) {
   return answer;
 }
 
-std::vector<StoredLine> HistoryStore::lines_before(const std::string& conversation,
-                                                   std::optional<std::int64_t> before_id, std::size_t limit) {
-  return ask([&](Database& db) { return db.lines_before(conversation, before_id, limit); });
+std::vector<StoredLine> HistoryStore::lines_before(const std::string& conversation, std::optional<LinePlace> before,
+                                                   std::size_t limit) {
+  return ask([&](Database& db) { return db.lines_before(conversation, before, limit); });
+}
+
+std::vector<StoredLine> HistoryStore::lines_after(const std::string& conversation, LinePlace after, std::size_t limit) {
+  return ask([&](Database& db) { return db.lines_after(conversation, after, limit); });
 }
 
 std::vector<StoredLine> HistoryStore::lines_around(std::int64_t id, std::size_t each_side) {

@@ -96,10 +96,12 @@ class HistoryStore : public LineRecorder {
   Limits limits() const;
 
   // The reads below block until the store's thread has answered.
-  // Up to `limit` lines of a conversation before line `before_id` (the newest
+  // Up to `limit` lines of a conversation before the place `before` (the newest
   // without it), oldest first.
-  std::vector<StoredLine> lines_before(const std::string& conversation, std::optional<std::int64_t> before_id,
+  std::vector<StoredLine> lines_before(const std::string& conversation, std::optional<LinePlace> before,
                                        std::size_t limit);
+  // Up to `limit` lines of a conversation after the place `after`, oldest first.
+  std::vector<StoredLine> lines_after(const std::string& conversation, LinePlace after, std::size_t limit);
   // Line `id` with up to `each_side` lines of its conversation before and after it.
   std::vector<StoredLine> lines_around(std::int64_t id, std::size_t each_side);
   // Newest hits first.

@@ -101,16 +101,25 @@ TEST(HistoryEngine, ThePageReadsAndSearchesThroughItsCommands) {
   for (int i = 0; i < 30; ++i)
     store.record({"#garten", "Jörg", "Zeile " + std::to_string(i), "normal", now + i, std::nullopt, false});
 
-  const Outcome newest = engine.call("history_lines", {{"conversation", "#garten"}, {"before", 0}, {"limit", 10}});
+  const auto page = [&](Json from, bool newer, int limit) {
+    return engine.call("history_lines", {{"conversation", "#garten"},
+                                         {"ts", from.is_null() ? Json(0) : from["ts"]},
+                                         {"id", from.is_null() ? Json(0) : from["id"]},
+                                         {"newer", newer},
+                                         {"limit", limit}});
+  };
+  const Outcome newest = page(nullptr, false, 10);
   ASSERT_FALSE(newest.failed()) << newest.error();
   ASSERT_EQ(newest.value().size(), 10u);
   EXPECT_EQ(newest.value()[0]["text"], "Zeile 20");
   EXPECT_EQ(newest.value()[9]["channel"], "#garten");
   EXPECT_EQ(newest.value()[9]["ts"], now + 29);
-  const Outcome older =
-      engine.call("history_lines", {{"conversation", "#garten"}, {"before", newest.value()[0]["id"]}, {"limit", 1000}});
+  const Outcome older = page(newest.value()[0], false, 1000);
   ASSERT_EQ(older.value().size(), 20u);
   EXPECT_EQ(older.value()[19]["text"], "Zeile 19");
+  const Outcome newer = page(older.value()[17], true, 3);
+  ASSERT_EQ(newer.value().size(), 3u);
+  EXPECT_EQ(newer.value()[0]["text"], "Zeile 18");
 
   const Outcome found =
       engine.call("history_search", {{"words", "zeile 2"}, {"conversation", ""}, {"nick", ""}, {"limit", 5}});
@@ -123,7 +132,7 @@ TEST(HistoryEngine, ThePageReadsAndSearchesThroughItsCommands) {
   ASSERT_EQ(around.value().size(), 3u);
   EXPECT_EQ(around.value()[2]["text"], "Zeile 29");
 
-  EXPECT_EQ(engine.call("history_lines", {{"conversation", "#garten"}, {"before", 0}, {"limit", 0}}).error(),
+  EXPECT_EQ(page(nullptr, false, 0).error(),
             "Ungültiges Argument „limit“ für history_lines: muss eine ganze Zahl von 1 bis 1000 sein.");
   EXPECT_FALSE(
       engine.call("history_configure", {{"channels", false}, {"private_chats", true}, {"days", 30}, {"lines", 50000}})

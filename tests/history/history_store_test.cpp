@@ -57,7 +57,7 @@ std::vector<std::string> hit_texts(const std::vector<SearchHit>& hits) {
 const std::int64_t kNow =
     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 
-TEST(HistoryStore, KeepsLinesPerConversationAndPagesBackwardsInTime) {
+TEST(HistoryStore, KeepsLinesPerConversationAndPagesThroughTime) {
   test::TempDir dir;
   {
     HistoryStore store(dir / "history.sqlite3", {});
@@ -71,9 +71,15 @@ TEST(HistoryStore, KeepsLinesPerConversationAndPagesBackwardsInTime) {
   EXPECT_THAT(texts(newest), ElementsAre("nachgeliefert", "Zeile 3", "Zeile 4"));
   // The conversation is shown under the spelling it was last seen with.
   EXPECT_EQ(newest.front().conversation, "#garten");
-  const auto older = store.lines_before("#garten", newest.front().id, 10);
+  const auto older = store.lines_before("#garten", place_of(newest.front()), 10);
   EXPECT_THAT(texts(older), ElementsAre("Zeile 0", "Zeile 1", "Zeile 2"));
-  EXPECT_TRUE(store.lines_before("#garten", older.front().id, 10).empty());
+  EXPECT_TRUE(store.lines_before("#garten", place_of(older.front()), 10).empty());
+  // Forward again from the oldest, and from a line shown live that has no id
+  // yet: it stands before the kept lines of its millisecond.
+  EXPECT_THAT(texts(store.lines_after("#garten", place_of(older[1]), 3)),
+              ElementsAre("Zeile 2", "nachgeliefert", "Zeile 3"));
+  EXPECT_THAT(texts(store.lines_after("#garten", {kNow + 4000, 0}, 10)), ElementsAre("Zeile 4"));
+  EXPECT_THAT(texts(store.lines_before("#garten", LinePlace{kNow + 1000, 0}, 10)), ElementsAre("Zeile 0"));
   EXPECT_THAT(texts(store.lines_before("jörg", std::nullopt, 10)), ElementsAre("privat"));
   EXPECT_THAT(store.conversations(), ElementsAre("#garten", "Jörg"));
 

@@ -60,7 +60,7 @@ test('a tab shows its earlier lines, marked and read; played-back lines are show
   await page.waitForFunction((sel) => document.querySelectorAll(sel).length >= 3, CHAT_ROWS);
   assert.deepEqual(
     (await invokes(page, 'history_lines')).map((i) => i.args),
-    [{ conversation: '#garten', before: 0, limit: 200 }],
+    [{ conversation: '#garten', ts: 0, id: 0, newer: false, limit: 200 }],
   );
   assert.equal(await page.$$eval(`${CHAT_ROWS}.restored-msg`, (r) => r.length), 3);
   assert.equal(await page.$('.history-sep'), null, 'no divider before a new line came');
@@ -92,6 +92,124 @@ test('a tab shows its earlier lines, marked and read; played-back lines are show
   assert.deepEqual(await invokes(page, 'show_toast'), []);
   await emit(page, message('anna', 'anna', 'ich, hallo?'));
   await page.waitForSelector('#channelList .channel-tab[data-target="anna"] .chan-badge');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A kept conversation of 1500 lines, paged as the core pages it: by time, then
+// by the order kept; a place of id 0 stands before the lines of its millisecond.
+function keptConversation() {
+  const base = Date.now() - 3 * 3600 * 1000;
+  const lines = Array.from({ length: 1500 }, (_, i) => ({
+    id: i + 1,
+    channel: '#garten',
+    nick: 'anna',
+    text: `Zeile ${i + 1}`,
+    type: 'normal',
+    ts: base + i * 1000,
+  }));
+  window.__answer = (command, args) => {
+    if (command !== 'history_lines') return undefined;
+    const at = (line) => [line.ts, line.id];
+    const less = (a, b) => a[0] < b[0] || (a[0] === b[0] && a[1] < b[1]);
+    const place = [args.ts, args.id];
+    if (args.ts === 0) return lines.slice(-args.limit);
+    if (args.newer) return lines.filter((l) => less(place, at(l))).slice(0, args.limit);
+    return lines.filter((l) => less(at(l), place)).slice(-args.limit);
+  };
+}
+
+test('scrolling back pages through the kept lines within the cap of rows, and down again to the live ones', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses,
+    viewport: { width: 1280, height: 700 },
+    beforeLoad: (p) => p.addInitScript(keptConversation),
+  });
+  await emit(page, connected, ['irc-channel-joined', { connection_id: 1, channel: '#garten' }]);
+  await emit(page, message('#garten', 'bob', 'live eins'));
+  await page.waitForFunction(() => document.querySelector('#chatContainer')?.textContent.includes('live eins'));
+  const texts = () => rowTexts(page);
+  const lastAsked = async () => (await invokes(page, 'history_lines')).at(-1).args;
+
+  // Scrolls to an edge and waits for the page that comes: the rows change, and
+  // the row that stood at that edge stays where it was on screen.
+  const toEdge = async (edge) => {
+    const before = await page.evaluate((top) => {
+      const view = document.querySelector('#chatContainer');
+      const all = view.querySelectorAll('.chat-msg');
+      const row = top ? all[0] : all[all.length - 1];
+      const place = () => row.getBoundingClientRect().top;
+      view.scrollTop = top ? 0 : view.scrollHeight;
+      const signature = `${all.length}|${all[0].textContent}|${row.textContent}`;
+      return { text: row.querySelector('.msg-text').textContent, top: place(), signature };
+    }, edge === 'top');
+    await page.waitForFunction(
+      (old) => {
+        const all = document.querySelectorAll('#chatContainer > .chat-msg');
+        const row = old.top ? all[0] : all[all.length - 1];
+        return `${all.length}|${all[0].textContent}|${row.textContent}` !== old.signature;
+      },
+      { signature: before.signature, top: edge === 'top' },
+    );
+    // The row is held in place while the new rows above it take their heights.
+    const rowTop = (text) =>
+      [...document.querySelectorAll('#chatContainer > .chat-msg')]
+        .find((row) => row.querySelector('.msg-text').textContent === text)
+        ?.getBoundingClientRect().top;
+    await page.addScriptTag({ content: `window.__rowTop = ${rowTop}` });
+    await page
+      .waitForFunction(({ text, top }) => Math.abs(window.__rowTop(text) - top) <= 1, before, {
+        polling: 'raf',
+        timeout: 2000,
+      })
+      .catch(() => {});
+    await page.waitForTimeout(100);
+    const after = await page.evaluate(rowTop, before.text);
+    assert.ok(Math.abs(after - before.top) <= 1, `${before.text} stayed at ${before.top}, not ${after}`);
+  };
+
+  await toEdge('top');
+  assert.deepEqual(
+    { id: (await lastAsked()).id, newer: (await lastAsked()).newer, limit: (await lastAsked()).limit },
+    { id: 1301, newer: false, limit: 200 },
+  );
+  assert.equal((await texts())[0], 'Zeile 1101');
+  assert.equal((await texts()).length, 401);
+  assert.equal(await page.isVisible('#btnNewMessages'), false);
+
+  // Beyond the cap the newest rows leave the view; new lines wait behind the button.
+  for (let i = 0; i < 3; i++) await toEdge('top');
+  let shown = await texts();
+  assert.equal(shown.length, 1000);
+  assert.deepEqual([shown[0], shown.at(-1)], ['Zeile 501', 'Zeile 1500']);
+  assert.equal(await page.isVisible('#btnNewMessages'), true);
+  await emit(page, message('#garten', 'bob', 'live zwei'));
+  await page.waitForTimeout(100);
+  assert.equal((await texts()).includes('live zwei'), false);
+
+  // Back to the first kept line; there is nothing before it.
+  for (let i = 0; i < 3; i++) await toEdge('top');
+  assert.deepEqual([(await texts())[0], (await texts()).at(-1)], ['Zeile 1', 'Zeile 1000']);
+  const asked = (await invokes(page, 'history_lines')).length;
+  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 0));
+  await page.waitForFunction((n) => window.__invokes.filter((i) => i.command === 'history_lines').length > n, asked);
+  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 10));
+  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 0));
+  await page.waitForTimeout(100);
+  assert.equal((await invokes(page, 'history_lines')).length, asked + 1, 'no page is asked for once none is left');
+  assert.equal((await texts())[0], 'Zeile 1');
+
+  // Down again: pages of newer kept lines, then the live lines, and the view follows new ones.
+  await toEdge('bottom');
+  assert.deepEqual({ id: (await lastAsked()).id, newer: (await lastAsked()).newer }, { id: 1000, newer: true });
+  await toEdge('bottom');
+  await toEdge('bottom');
+  shown = await texts();
+  assert.equal(shown.length, 1000);
+  assert.deepEqual(shown.slice(-3), ['Zeile 1500', 'live eins', 'live zwei']);
+  assert.equal(await page.isVisible('#btnNewMessages'), false);
+  await emit(page, message('#garten', 'bob', 'live drei'));
+  await page.waitForFunction(() => document.querySelector('#chatContainer').textContent.includes('live drei'));
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -128,6 +128,9 @@ function scriptedCore(responses) {
   window.__VELMO_IPC__ = {
     invoke(command, args) {
       window.__invokes.push({ command, args: args ?? null, at: performance.now() });
+      // A test may answer from a script of its own (set up in `beforeLoad`).
+      const scripted = window.__answer?.(command, args);
+      if (scripted !== undefined) return Promise.resolve(scripted);
       const answer = responses[command];
       if (answer && 'error' in answer) return Promise.reject(new Error(answer.error));
       return Promise.resolve(answer ? answer.value : null);

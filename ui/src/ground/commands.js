@@ -42,7 +42,10 @@ export const getStreamDecoders = () => invoke('get_stream_decoders');
 export const installStreamDecoders = () => invoke('install_stream_decoders');
 
 export const configureHistory = (limits) => invoke('history_configure', limits);
-export const historyLines = (conversation, before, limit) => invoke('history_lines', { conversation, before, limit });
+// A page of a conversation's kept lines: the newest, or those before (or after)
+// the line at `place` ({ ts, id }).
+export const historyLines = (conversation, limit, place = null, newer = false) =>
+  invoke('history_lines', { conversation, ts: place?.ts ?? 0, id: place?.id ?? 0, newer, limit });
 export const searchHistory = (words, conversation, nick, limit) =>
   invoke('history_search', { words, conversation, nick, limit });
 export const historyAround = (id, count) => invoke('history_around', { id, count });

@@ -10,7 +10,7 @@ import { escapeHtml } from '../../ground/text/escape.js';
 import { createRenderQueue } from './render-queue.js';
 import { dayKey, dayLabel, formatTimestamp } from '../../ground/text/day-time.js';
 import { isIgnoredMessage } from '../../model/message-store.js';
-import { SAME_SENDER_MS } from '../../model/message-kinds.js';
+import { SAME_SENDER_MS, messageKey } from '../../model/message-kinds.js';
 
 export const FOLLOW_THRESHOLD_PX = 120;
 // Rows drawn of a flood's backlog: more than the tallest screen shows.
@@ -27,11 +27,32 @@ const chat = {
   floodTimer: null,
 };
 const rowByMessage = new WeakMap();
-// Rows of lines with a sender know their message, for replies and copying.
 const messageByRow = new WeakMap();
 
+// Rows of lines with a sender give their message, for replies and copying.
 export function messageOfRow(row) {
-  return messageByRow.get(row) ?? null;
+  const msg = messageByRow.get(row);
+  return msg?.nick ? msg : null;
+}
+
+// Scrolling past the tab's oldest row pages through the kept lines. The view
+// keeps at most the cap of rows: an older page pushes the newest rows out at the
+// bottom ("detached": newer lines exist below the view), and they come back page
+// by page when scrolled down to. A redraw of the tab returns to the live lines.
+const EDGE_PX = 80;
+const back = {
+  source: null,
+  loading: false,
+  noOlder: false,
+  detached: false,
+  // Bumped by every redraw of the tab, so a page that arrives after it is dropped.
+  generation: 0,
+};
+
+// `source.older(tab, msg)` and `source.newer(tab, msg)` answer a page of kept
+// lines (oldest first) before or after a shown line; `source.page` is its size.
+export function offerScrollBack(source) {
+  back.source = source;
 }
 
 const rows = {
@@ -56,8 +77,10 @@ export function attachChatView({ container, button, searchRerun }) {
   if (searchRerun) chat.onSearchRerun = searchRerun;
   chat.view.addEventListener(
     'scroll',
-    function hideButtonAtBottom() {
-      if (distanceFromBottom() <= 4) hideNewMessagesButton();
+    function pageAtTheEdges() {
+      if (distanceFromBottom() <= 4 && !back.detached) hideNewMessagesButton();
+      if (chat.view.scrollTop <= EDGE_PX) pageOlder();
+      else if (back.detached && distanceFromBottom() <= EDGE_PX) pageNewer();
     },
     { passive: true },
   );
@@ -70,6 +93,11 @@ export function attachChatView({ container, button, searchRerun }) {
     true,
   );
   chat.newMessagesButton?.addEventListener('click', function jumpToNewMessages() {
+    if (back.detached) {
+      renderCurrentChannelMessages();
+      scrollToBottom();
+      return;
+    }
     chat.view.scrollTo({ top: chat.view.scrollHeight, behavior: 'smooth' });
     hideNewMessagesButton();
   });
@@ -192,8 +220,8 @@ function buildRows(messages, animate) {
   const rowEls = [...fragment.children].filter((el) => el.classList.contains('chat-msg'));
   messages.forEach((msg, i) => {
     const row = rowEls[i];
-    if (msg.activity) rowByMessage.set(msg, row);
-    if (msg.nick) messageByRow.set(row, msg);
+    rowByMessage.set(msg, row);
+    messageByRow.set(row, msg);
     if (row.classList.contains('nick-alarm-pulse')) {
       setTimeout(() => row.classList.remove('nick-alarm-pulse'), ALARM_PULSE_MS - (Date.now() - msg.ts));
     }
@@ -228,6 +256,11 @@ function completeAfterFlood() {
 function showQueued(entries, bulk) {
   if (!chat.view) return;
   const shown = entries.filter((entry) => entry.tab === state.currentChannel);
+  // Paged back beyond the cap: the new lines wait below, behind the button.
+  if (shown.length && back.detached) {
+    showNewMessagesButton();
+    return;
+  }
   if (shown.length) {
     const follow = distanceFromBottom() <= FOLLOW_THRESHOLD_PX || shown.some((entry) => entry.force);
     const animate = !bulk && displaySettings().animations !== false;
@@ -265,24 +298,145 @@ export function resetRenderQueue() {
   hideNewMessagesButton();
 }
 
-export function renderCurrentChannelMessages() {
-  if (!chat.view) return;
-  resetRenderQueue();
+function resetRows() {
   rows.count = 0;
   rows.previous = null;
   rows.previousDay = null;
   rows.previousRestored = false;
+}
+
+export function renderCurrentChannelMessages() {
+  if (!chat.view) return;
+  resetRenderQueue();
+  back.generation += 1;
+  back.loading = false;
+  back.noOlder = false;
+  back.detached = false;
+  resetRows();
   rows.unreadMarker = rows.pendingMarker;
   rows.pendingMarker = null;
   chat.view.textContent = '';
   const tab = state.channels.get(state.currentChannel);
-  if (tab) {
-    const shown = tab.messages.slice(-MAX_MESSAGES_PER_CHANNEL).filter((msg) => !isIgnoredMessage(msg));
-    chat.view.append(buildRows(shown, false));
-  }
+  if (tab) chat.view.append(buildRows(liveLines(tab), false));
   rows.unreadMarker = null;
   if (currentSettings().autoScroll !== false) scrollToBottom();
   chat.onSearchRerun(false);
+}
+
+function liveLines(tab) {
+  return tab.messages.slice(-MAX_MESSAGES_PER_CHANNEL).filter((msg) => !isIgnoredMessage(msg));
+}
+
+function shownLines() {
+  return [...chat.view.querySelectorAll('.chat-msg')].map((row) => messageByRow.get(row)).filter(Boolean);
+}
+
+// Draws `messages` in place of the rows in view, keeping the row of `anchor`
+// where it was on screen, so the page that came in does not move the reading.
+function drawWindow(messages, anchor) {
+  const before = rowByMessage.get(anchor)?.getBoundingClientRect().top;
+  resetRows();
+  chat.view.replaceChildren(buildRows(messages, false));
+  const after = rowByMessage.get(anchor)?.getBoundingClientRect().top;
+  if (before !== undefined && after !== undefined) {
+    chat.view.scrollTop += after - before;
+    holdInPlace(rowByMessage.get(anchor), before);
+  }
+  chat.onSearchRerun(false);
+}
+
+// New rows take their real height only once they come near the screen
+// (content-visibility), a frame or two after they were drawn, and the rows above
+// the anchor then push it away. Until the heights settle the anchor is held
+// where it stood, unless the listener scrolls meanwhile.
+const HOLD_FRAMES = 30;
+function holdInPlace(row, top) {
+  const hold = { frames: 0, still: 0, released: false };
+  const release = () => {
+    hold.released = true;
+  };
+  const inputs = ['wheel', 'keydown', 'pointerdown', 'touchstart'];
+  for (const type of inputs) chat.view.addEventListener(type, release, { once: true, passive: true });
+  requestAnimationFrame(function keepAnchor() {
+    const drift = row.isConnected && !hold.released ? row.getBoundingClientRect().top - top : 0;
+    if (Math.abs(drift) >= 0.5) {
+      chat.view.scrollTop += drift;
+      hold.still = 0;
+    } else {
+      hold.still += 1;
+    }
+    hold.frames += 1;
+    if (!hold.released && row.isConnected && hold.still < 3 && hold.frames < HOLD_FRAMES) {
+      requestAnimationFrame(keepAnchor);
+      return;
+    }
+    for (const type of inputs) chat.view.removeEventListener(type, release);
+  });
+}
+
+// A page of kept lines, or null when the tab changed or was redrawn meanwhile.
+async function fetchPage(direction, edge) {
+  const tab = state.currentChannel;
+  const generation = back.generation;
+  back.loading = true;
+  let page = [];
+  try {
+    page = await back.source[direction](tab, edge);
+  } catch {
+    page = [];
+  }
+  if (generation !== back.generation || tab !== state.currentChannel) return null;
+  back.loading = false;
+  return Array.isArray(page) ? page.filter((msg) => !isIgnoredMessage(msg)) : [];
+}
+
+function unseen(page, shown) {
+  const keys = new Set(shown.map(messageKey));
+  return page.filter((msg) => !keys.has(messageKey(msg)));
+}
+
+async function pageOlder() {
+  if (!back.source || back.loading || back.noOlder) return;
+  const shown = shownLines();
+  if (!shown.length) return;
+  const page = await fetchPage('older', shown[0]);
+  if (!page) return;
+  const earlier = unseen(page, shown);
+  if (!earlier.length) {
+    back.noOlder = true;
+    return;
+  }
+  let next = earlier.concat(shown);
+  if (next.length > MAX_MESSAGES_PER_CHANNEL) {
+    next = next.slice(0, MAX_MESSAGES_PER_CHANNEL);
+    back.detached = true;
+    showNewMessagesButton();
+  }
+  drawWindow(next, shown[0]);
+}
+
+async function pageNewer() {
+  if (!back.source || back.loading) return;
+  const shown = shownLines();
+  if (!shown.length) return;
+  const newest = shown[shown.length - 1];
+  const page = await fetchPage('newer', newest);
+  if (!page) return;
+  let next = shown.concat(unseen(page, shown));
+  // A short page reached the newest kept line: what the tab holds beyond it
+  // (lines not kept, or not written yet) follows, and the view is live again.
+  if (page.length < back.source.page) {
+    const last = next[next.length - 1];
+    const tab = state.channels.get(state.currentChannel);
+    next = next.concat(unseen(tab ? liveLines(tab).filter((msg) => msg.ts > last.ts) : [], next));
+    back.detached = false;
+    hideNewMessagesButton();
+  }
+  if (next.length > MAX_MESSAGES_PER_CHANNEL) {
+    next = next.slice(-MAX_MESSAGES_PER_CHANNEL);
+    back.noOlder = false;
+  }
+  drawWindow(next, newest);
 }
 
 export function refreshRowDecor() {

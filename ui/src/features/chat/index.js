@@ -4,6 +4,7 @@
 export { attachChat } from './attach.js';
 export {
   messageOfRow,
+  offerScrollBack,
   refreshRowDecor,
   renderCurrentChannelMessages,
   scrollToBottom,

@@ -3,8 +3,10 @@
 // without a page.
 import { clockTime, dayLabel } from '../../ground/text/day-time.js';
 
-// How many earlier lines a tab shows when it opens, and how many a search lists.
+// How many earlier lines a tab shows when it opens, how many come with each page
+// when scrolling through them, and how many a search lists.
 export const RESTORED_LINES = 200;
+export const SCROLL_PAGE = 200;
 export const SEARCH_HITS = 100;
 
 const isText = (value) => typeof value === 'string';

@@ -4,10 +4,10 @@
 import { subscribe } from '../../model/changes.js';
 import { currentSettings } from '../../model/settings.js';
 import { configureHistory, clearHistory, hasCore, listen } from '../../ground/commands.js';
-import { renderCurrentChannelMessages } from '../chat/index.js';
+import { offerScrollBack, renderCurrentChannelMessages } from '../chat/index.js';
 import { state } from '../../model/state.js';
 import { historyLimits } from './history-records.js';
-import { restoreEarlierLines } from './history-restore.js';
+import { restoreEarlierLines, scrollBackSource } from './history-restore.js';
 import { createHistorySearch } from './history-search.js';
 
 const CONFIRM_MS = 5000;
@@ -61,6 +61,7 @@ export function attachHistory({ systemLine }) {
     const text = event?.payload?.text;
     if (typeof text === 'string' && text) systemLine(text);
   });
+  offerScrollBack(scrollBackSource());
   attachClearButton(systemLine);
   const search = createHistorySearch();
   document.getElementById('chatSearchClose')?.addEventListener('click', () => search?.close());
