@@ -4,6 +4,7 @@
 // unless a test restarts the program on its own folder. Screenshots of the main
 // screens are kept in the build folder (e2e-screenshots/) as artefacts.
 #include "demo_web.hpp"
+#include "history/history_store.hpp"
 #include "support/eventually.hpp"
 #include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
@@ -401,6 +402,57 @@ TEST_F(WholeProgramTest, SettingsAndWindowGeometrySurviveARestart) {
   EXPECT_EQ(page().script("return document.getElementById('optFontSize').value;"), "19");
   EXPECT_NE(read_text(data / "config/VelmoPendix/config.json").find("\"fontSize\": 19"), std::string::npos)
       << read_text(data / "config/VelmoPendix/config.json");
+}
+
+TEST_F(WholeProgramTest, TheChatIsThereAfterARestartAndOlderLinesComeWhenScrolledBack) {
+  IrcUser bob(services_->irc.port(), "bob");
+  bob.send("JOIN #garten");
+  ASSERT_TRUE(bob.expect(" 366 "));
+  TempDir data;
+  write_text(data / "config/VelmoPendix/config.json", R"({"directNick": "velmo", "directAutoConnect": true})");
+  {
+    // Kept from last week, a line a second.
+    history::HistoryStore store(data / "config/VelmoPendix" / history::HistoryStore::kFileName, {});
+    const std::int64_t week_ago =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        7 * 24 * 3600 * 1000LL;
+    for (int i = 1; i <= 600; ++i)
+      store.record({"#garten", "anna", "Zeile " + std::to_string(i), "normal", week_ago + i * 1000LL, {}, false});
+  }
+  start(data);
+  ASSERT_TRUE(seen(bob, ":velmo!", "JOIN"));
+  ASSERT_TRUE(page().wait_for(kConnected));
+  bob.send("PRIVMSG #garten :noch jemand wach?");
+  ASSERT_TRUE(page().wait_for("document.querySelector('#chatContainer').textContent.includes('noch jemand wach?')"))
+      << chat_texts();
+  stop();
+  ASSERT_TRUE(seen(bob, ":velmo!", "QUIT"));
+
+  // Reopened: the last lines are there, marked as earlier ones, bob's newest among them.
+  start(data);
+  size_view(800, 550);
+  const std::string rows = "document.querySelectorAll('#chatContainer > .chat-msg.restored-msg')";
+  ASSERT_TRUE(page().wait_for(rows + ".length === 200")) << chat_texts();
+  EXPECT_EQ(page().script("return [..." + rows + "].at(-1).querySelector('.msg-text').textContent;"),
+            "noch jemand wach?");
+  // Beside the kept lines, the first start's own join is among them.
+  const std::string first_text = "[..." + rows + "][0].querySelector('.msg-text').textContent";
+  const std::string first = page().script("return " + first_text + ";").get<std::string>();
+  ASSERT_EQ(first.rfind("Zeile ", 0), 0u) << first;
+  const int first_number = std::stoi(first.substr(6));
+  keep_screenshot("history-800x550", 800, 550);
+
+  // At the top the page before comes, and the line that was first stays where it stood.
+  const WebJson before = page().script(
+      "const view = document.getElementById('chatContainer'); view.scrollTop = 0;"
+      "return view.querySelector('.chat-msg').getBoundingClientRect().top;");
+  ASSERT_TRUE(page().wait_for(rows + ".length === 400")) << chat_texts();
+  const std::string top_of_first = "[..." + rows + "].find((r) => r.querySelector('.msg-text').textContent === '" +
+                                   first + "').getBoundingClientRect().top";
+  EXPECT_TRUE(page().wait_for("Math.abs(" + top_of_first + " - " + before.dump() + ") <= 1"))
+      << page().script("return " + top_of_first + ";").dump() << " against " << before.dump();
+  EXPECT_EQ(page().script("return " + first_text + ";"), "Zeile " + std::to_string(first_number - 200));
 }
 
 }  // namespace
