@@ -496,9 +496,28 @@ HistoryStore::~HistoryStore() {
 
 void HistoryStore::record(Line line) {
   if (!kind_kept(line.conversation)) return;
-  const std::string key = line.server_time ? conversation_key(line.conversation) : std::string();
+  std::vector<Line> one;
+  one.push_back(std::move(line));
+  record_all(one);
+}
+
+void HistoryStore::record_all(std::vector<Line>& lines) {
+  // The newest server time of each run of lines of one conversation, with its
+  // key worked out before the lock: a flood's lines are mostly of one conversation.
+  std::vector<std::pair<std::string, std::int64_t>> newest;
+  std::string_view last;
+  for (const Line& line : lines) {
+    if (!line.server_time) continue;
+    if (newest.empty() || line.conversation != last) {
+      last = line.conversation;
+      newest.emplace_back(conversation_key(last), line.ts);
+    } else {
+      newest.back().second = std::max(newest.back().second, line.ts);
+    }
+  }
   std::unique_lock lock(mutex_);
   if (pending_.size() >= timing_.pending_limit) {
+    lines.clear();
     full_.store(true, std::memory_order_relaxed);
     if (overflow_noticed_) return;
     overflow_noticed_ = true;
@@ -506,13 +525,18 @@ void HistoryStore::record(Line line) {
     notice_("Der Verlauf kommt mit dem Speichern nicht nach; einige Zeilen fehlen darin.");
     return;
   }
-  if (line.server_time) {
-    std::int64_t& newest = newest_server_time_[key];
-    newest = std::max(newest, line.ts);
+  for (const auto& [key, ts] : newest) {
+    std::int64_t& kept = newest_server_time_[key];
+    kept = std::max(kept, ts);
   }
-  pending_.push_back(std::move(line));
+  const std::size_t before = pending_.size();
+  if (pending_.empty())
+    pending_.swap(lines);
+  else
+    pending_.insert(pending_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  lines.clear();
   // The store's thread waits for the first line of a batch, then gathers the rest.
-  if (pending_.size() == 1 || pending_.size() == timing_.batch_lines) {
+  if (before == 0 || (before < timing_.batch_lines && pending_.size() >= timing_.batch_lines)) {
     lock.unlock();
     wake_.notify_one();
   }

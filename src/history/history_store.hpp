@@ -28,6 +28,11 @@ class LineRecorder {
  public:
   virtual ~LineRecorder() = default;
   virtual void record(Line line) = 0;
+  // Lines the recorder `takes`, handed over together; `lines` is left empty.
+  virtual void record_all(std::vector<Line>& lines) {
+    for (Line& line : lines) record(std::move(line));
+    lines.clear();
+  }
   // Whether a line of `conversation` would be kept now: asked first, so a line
   // that would not is never copied (under a flood the queue is full).
   virtual bool takes(std::string_view conversation) const = 0;
@@ -90,6 +95,7 @@ class HistoryStore : public LineRecorder {
   static constexpr const char* kFileName = "history.sqlite3";
 
   void record(Line line) override;
+  void record_all(std::vector<Line>& lines) override;
   bool takes(std::string_view conversation) const override;
   std::optional<std::int64_t> newest_server_time(std::string_view conversation) override;
   void set_limits(const Limits& limits);

@@ -34,11 +34,12 @@ std::int64_t wall_now() { return to_millis(WallClock::now()); }
 // What the session's three loops share. They all run on the task's strand, so none
 // of this needs a lock.
 struct SessionRun {
-  SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, connection::ByteStream& stream,
+  SessionRun(const asio::any_io_executor& ex, SessionLogic& logic, EventEmitter& events, connection::ByteStream& stream,
              asio::steady_timer& writer_wake)
-      : logic(logic), stream(stream), timer(ex), writer_wake(writer_wake), reader_wake(ex) {}
+      : logic(logic), events(events), stream(stream), timer(ex), writer_wake(writer_wake), reader_wake(ex) {}
 
   SessionLogic& logic;
+  EventEmitter& events;
   connection::ByteStream& stream;
   asio::steady_timer timer;         // the session's one clock: armed at the logic's next wake-up
   asio::steady_timer& writer_wake;  // the task's wake-up: never fires on its own, cancel() wakes its waiter
@@ -199,7 +200,7 @@ asio::awaitable<void> ConnectionTask::run_session(std::unique_ptr<connection::By
   logic.start(SteadyClock::now());
   for (auto& line : kept) logic.on_page_line(std::move(line));
 
-  SessionRun s(strand_, logic, *stream, wake_);
+  SessionRun s(strand_, logic, events, *stream, wake_);
   co_await (read_loop(s) || write_loop(s) || timer_loop(s));
   last_nick_ = logic.nick();
   stream->close();
@@ -229,8 +230,9 @@ asio::awaitable<void> ConnectionTask::read_loop(SessionRun& s) {
     const std::int64_t wall = wall_now();
     bool fits;
     {
-      // What one read brought reaches the page in one piece.
+      // What one read brought reaches the page in one piece, and the history too.
       EventSink::Burst burst(sink_);
+      EventEmitter::HistoryBatch kept(s.events);
       fits = splitter.feed(std::string_view(buffer.data(), n),
                            [&](std::string_view line) { s.logic.on_line(line, now, wall); });
     }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo::irc {
 
@@ -62,6 +63,21 @@ class EventEmitter {
   void ping(std::int64_t ping_ms);
   void ctcp_version(std::string_view nick, std::string_view version);
 
+  // While one is alive, the lines shown go to the history together when the
+  // last one ends: one hand-over per read from the server instead of one a line.
+  class HistoryBatch {
+   public:
+    explicit HistoryBatch(EventEmitter& events) : events_(events) { ++events_.batch_depth_; }
+    ~HistoryBatch() {
+      if (--events_.batch_depth_ == 0) events_.hand_over();
+    }
+    HistoryBatch(const HistoryBatch&) = delete;
+    HistoryBatch& operator=(const HistoryBatch&) = delete;
+
+   private:
+    EventEmitter& events_;
+  };
+
   // The newest server time the history holds for a conversation.
   std::optional<std::int64_t> newest_kept_time(std::string_view conversation) const {
     return history_ ? history_->newest_server_time(conversation) : std::nullopt;
@@ -74,10 +90,15 @@ class EventEmitter {
     if (!silenced_.load(std::memory_order_relaxed)) sink_.emit(event, std::move(payload));
   }
 
+  void keep(history::Line line);
+  void hand_over();
+
   EventSink& sink_;
   std::uint64_t id_;
   const std::atomic<bool>& silenced_;
   history::LineRecorder* history_;
+  int batch_depth_ = 0;
+  std::vector<history::Line> unsent_;
 };
 
 }  // namespace velmo::irc
