@@ -12,9 +12,9 @@ namespace velmo::bootstrap {
 inline const std::vector<std::string> kWebViewPackages = {"libwebkit2gtk-4.1-0"};
 
 // Whether WebKitGTK can work here: its library `library` (a soname, or a path)
-// loads, and its web and network processes lie in `helper_folder` beside the
-// library's real file. Loading it is the only look that sees what the dynamic
-// loader will see when the window program starts.
+// lies where the dynamic loader will look for it when the window program starts,
+// and its web and network processes lie in `helper_folder` beside the library's
+// real file.
 bool web_view_present(const std::string& library, const std::string& helper_folder);
 
 enum class BoxKind { question, declined, failed };

@@ -1,6 +1,6 @@
-// The start-up check of the web view: the real probe, which loads the library
-// by its name, against a PackageKit service on a private session bus; the boxes
-// are answered by the test.
+// The start-up check of the web view: the real probe, which finds the library by
+// its name where the dynamic loader looks, against a PackageKit service on a
+// private session bus; the boxes are answered by the test.
 #include "bootstrap/web_view_check.hpp"
 #include "support/fake_package_kit.hpp"
 #include "support/temp_dir.hpp"
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 
 namespace velmo::bootstrap {
@@ -20,9 +21,10 @@ namespace fs = std::filesystem;
 const std::string kLibrary(settings::kWebViewLibrary);
 const std::string kHelpers(settings::kWebViewHelperFolder);
 
-TEST(WebViewProbe, LoadsTheLibraryByItsNameAndFindsItsHelperPrograms) {
+TEST(WebViewProbe, FindsTheLibraryByItsNameAndItsHelperPrograms) {
   test::TempDir dir;
   fs::create_symlink(test::real_web_view_library(), dir / "link.so");
+  test::write_text(dir / "text.so", "kein ELF");
   struct Row {
     const char* name;
     std::string library, helpers;
@@ -34,11 +36,23 @@ TEST(WebViewProbe, LoadsTheLibraryByItsNameAndFindsItsHelperPrograms) {
       {"a name no library has", "libwebkit2gtk-0.0.so.9", kHelpers, false},
       {"a path with nothing there", (dir / "libwebkit2gtk-4.1.so.0").string(), kHelpers, false},
       {"the helper programs missing", kLibrary, "webkit2gtk-0.0", false},
+      {"a file that is no library", (dir / "text.so").string(), kHelpers, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(web_view_present(row.library, row.helpers), row.present);
   }
+  // A name the loader finds only through LD_LIBRARY_PATH.
+  fs::create_symlink(test::real_web_view_library(), dir / "libwebkit-probe.so.0");
+  EXPECT_FALSE(web_view_present("libwebkit-probe.so.0", kHelpers));
+  const char* before = std::getenv("LD_LIBRARY_PATH");
+  const std::string kept = before ? before : "";
+  ::setenv("LD_LIBRARY_PATH", ("/nirgends:" + dir.path().string()).c_str(), 1);
+  EXPECT_TRUE(web_view_present("libwebkit-probe.so.0", kHelpers));
+  if (before)
+    ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+  else
+    ::unsetenv("LD_LIBRARY_PATH");
 }
 
 struct Box {
