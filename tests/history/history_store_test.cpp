@@ -2,6 +2,7 @@
 
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -268,25 +269,10 @@ TEST(HistoryStore, AnUnusableFileIsPutAsideWithAHint) {
   }
 }
 
-// Root may write anywhere: the store runs in a child that gave root up.
-template <class F>
-int as_nobody(const fs::path& owned, F work) {
-  constexpr uid_t kNobody = 65534;
-  if (::geteuid() == 0 && ::chown(owned.c_str(), kNobody, kNobody) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
-    ::_exit(work());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(HistoryStore, AReadOnlyDataFolderGivesOneHintAndTheChatGoesOn) {
   test::TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const int result = as_nobody(dir.path(), [&dir] {
+  const int result = test::as_nobody(dir.path(), [&dir] {
     Notices notices;
     {
       HistoryStore store(dir / "history.sqlite3", notices.sink());
@@ -303,14 +289,11 @@ TEST(HistoryStore, AReadOnlyDataFolderGivesOneHintAndTheChatGoesOn) {
 }
 
 TEST(HistoryStore, AFullDiskGivesOneHintAndKeepsWhatWasStored) {
-  test::TempDir dir;
-  const auto mount_point = dir / "full";
-  fs::create_directory(mount_point);
-  const std::string mount = "mount -t tmpfs -o size=400k tmpfs " + mount_point.string() + " 2>/dev/null";
-  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  test::SmallDisk disk("400k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
   Notices notices;
   {
-    HistoryStore store(mount_point / "history.sqlite3", notices.sink());
+    HistoryStore store(disk / "history.sqlite3", notices.sink());
     store.record(chat("#garten", "Anna", "vorher", kNow));
     store.flush();
     for (int i = 0; i < 40; ++i) {
@@ -321,7 +304,6 @@ TEST(HistoryStore, AFullDiskGivesOneHintAndKeepsWhatWasStored) {
     EXPECT_EQ(store.lines_before("#garten", std::nullopt, 1000).front().text, "vorher");
   }
   const auto hints = notices.taken();
-  std::system(("umount " + mount_point.string()).c_str());
   ASSERT_FALSE(hints.empty());
   EXPECT_EQ(hints[0], "Der Verlauf wird gerade nicht gespeichert. Der Datenträger ist voll.");
   EXPECT_EQ(std::count(hints.begin(), hints.end(), hints[0]), 1);

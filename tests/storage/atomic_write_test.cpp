@@ -1,5 +1,6 @@
 #include "storage/atomic_write.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,10 @@ TEST(AtomicWrite, AReadOnlyDirectoryReportsTheErrorAndKeepsTheOldFile) {
   } else {
     // Root writes into read-only directories: the write runs in a child that gave
     // root up for the unprivileged user owning the directory.
-    constexpr uid_t kNobody = 65534;
-    ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-      ::_exit(atomic_write(dir / "config.json", "new").has_value() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2) << "could not give up root";
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write into a read-only directory succeeded";
+    const int status =
+        test::as_nobody(dir.path(), [&dir] { return atomic_write(dir / "config.json", "new").has_value() ? 1 : 0; });
+    ASSERT_NE(status, 2) << "could not give up root";
+    EXPECT_EQ(status, 1) << "the write into a read-only directory succeeded";
   }
   fs::permissions(dir.path(), fs::perms::owner_all);
   EXPECT_EQ(test::read_text(dir / "config.json"), "old");
@@ -79,17 +71,13 @@ TEST(AtomicWrite, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   // /dev/full accepts the open but fails every write with ENOSPC; a bind of a
   // directory onto it is not possible, so a file system that is really full is
   // reached through a tiny tmpfs only where mounting is allowed.
-  test::TempDir dir;
-  const auto mount_point = dir / "full";
-  fs::create_directory(mount_point);
-  const std::string mount = "mount -t tmpfs -o size=16k tmpfs " + mount_point.string() + " 2>/dev/null";
-  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
-  test::write_text(mount_point / "config.json", "old");
-  const auto error = atomic_write(mount_point / "config.json", std::string(64 * 1024, 'x'));
+  test::SmallDisk disk("16k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  test::write_text(disk / "config.json", "old");
+  const auto error = atomic_write(disk / "config.json", std::string(64 * 1024, 'x'));
   EXPECT_TRUE(error.has_value());
-  EXPECT_EQ(test::read_text(mount_point / "config.json"), "old");
-  EXPECT_EQ(names_in(mount_point), std::vector<std::string>{"config.json"});
-  std::system(("umount " + mount_point.string()).c_str());
+  EXPECT_EQ(test::read_text(disk / "config.json"), "old");
+  EXPECT_EQ(names_in(disk.path()), std::vector<std::string>{"config.json"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
+#include "support/unprivileged.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -181,8 +182,6 @@ class IrcUser {
 // there, and it never writes a core dump.
 class ChildProcess {
  public:
-  static constexpr uid_t kNobody = 65534;
-
   ChildProcess() = default;
   ChildProcess(const ChildProcess&) = delete;
   ~ChildProcess() { stop(); }
@@ -335,8 +334,7 @@ class Znc {
     // ZNC makes a root user wait half a minute: it runs as nobody, in a folder of its own.
     if (::geteuid() == 0)
       for (const auto& path : {dir_.path(), dir_.path() / "configs", dir_.path() / "configs" / "znc.conf"})
-        if (::chown(path.c_str(), ChildProcess::kNobody, ChildProcess::kNobody) != 0)
-          throw std::runtime_error("cannot hand ZNC its folder");
+        if (::chown(path.c_str(), kNobody, kNobody) != 0) throw std::runtime_error("cannot hand ZNC its folder");
     process_.start({"/usr/bin/znc", "--foreground", "--no-color", "--datadir=" + dir_.path().string()},
                    dir_ / "output.txt", true);
     if (!wait_for_port(port_)) throw std::runtime_error("znc did not start: " + read_text(dir_ / "output.txt"));
