@@ -164,7 +164,8 @@ test('sidebar drag bar: stored widths within bounds only, drags outside them cha
     ...options,
     ...storedSizes({ velmochat_sidebar_width: '150' }),
   });
-  assert.equal(await sidebarWidth(page), 240, 'a stored 150 is too narrow');
+  // The standard grows with the window: 18 % of it and 56 px, from 240 to 440.
+  assert.ok(Math.abs((await sidebarWidth(page)) - (0.18 * 1280 + 56)) < 0.1, 'a stored 150 is too narrow');
   await page.close();
 
   page = await openChat(suite.browser.context, suite.server.url, {
