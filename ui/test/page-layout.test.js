@@ -245,6 +245,10 @@ test('stream switches: titles from the real state, "Position" disabled while hid
     disabled: false,
   });
   await page.click('#btnQuickMediaPos');
+  // A tooltip still up from before the click cannot tell the old state: while
+  // the pointer stays, the switch has no title; once it leaves, the new one.
+  assert.equal((await switches()).pos, '');
+  await page.mouse.move(5, 5);
   assert.equal((await switches()).pos, 'Stream unter die Nickliste setzen');
   assert.equal((await lastSaved(page)).mediaPosition, 'top');
   assert.equal(await page.inputValue('#optMediaPosition'), 'top');
