@@ -325,7 +325,7 @@ test('installed fonts: the standard, the popular ones installed, then all; a fai
       ),
     );
   assert.deepEqual(await list(), [
-    'system=Standard Sans (Segoe UI, System)',
+    'system=Standard Sans (Cantarell, System)',
     ['★ Beliebte Chat-Schriftarten', 'DejaVu Sans', 'Cantarell', 'hack'],
     ['Installiert (4 Schriftarten)', 'Zeta Sans', 'DejaVu Sans', 'hack', 'Cantarell'],
   ]);
