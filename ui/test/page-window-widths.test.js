@@ -103,6 +103,19 @@ for (const connected of [true, false]) {
       assert.deepEqual(got.overlaps, [], at);
       assert.deepEqual(got.stickingOut, [], at);
     }
+    // In full screen the player bar has its own width: one line of controls.
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await page.focus('#btnStreamFullscreen');
+    await page.keyboard.press('Enter');
+    const rows = await page.$$eval('.stream-bar > *', (els) => {
+      const centres = els.map((el) => {
+        const r = el.getBoundingClientRect();
+        return Math.round(r.top + r.height / 2);
+      });
+      return new Set(centres).size;
+    });
+    assert.equal(rows, 1, 'the full-screen player bar keeps one line');
+    await page.keyboard.press('Escape');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
