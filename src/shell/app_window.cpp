@@ -116,7 +116,7 @@ bool AppWindow::set_up(std::string& error) {
   webkit_web_view_load_uri(view_, kStartPage);
 
   gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  restore_maximized_ = geometry_.restore(window_);
+  restore_maximized_ = geometry_.restore(window_, kMinWidth, kMinHeight);
   show_once();
   tracking_ = true;
   save_geometry();

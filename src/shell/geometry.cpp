@@ -3,6 +3,7 @@
 #include "core/json.hpp"
 #include "core/json_shape.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace velmo::shell {
@@ -14,6 +15,8 @@ constexpr int kMinSaveWidth = 400, kMinSaveHeight = 300;
 // The point of the title bar that must be on a monitor for the position to count.
 constexpr int kTitleDx = 50, kTitleDy = 10;
 constexpr int kMaximizedInset = 100;
+// The first window takes most of the screen, leaving a margin to see it is a window.
+constexpr double kFirstWidthShare = 0.8, kFirstHeightShare = 0.85;
 
 template <class T>
 std::optional<T> integer(const Json& object, const char* key) {
@@ -97,6 +100,16 @@ std::optional<RestorePlan> plan_restore(const std::optional<WindowState>& saved,
   plan.height = static_cast<int>(std::min<uint32_t>(saved->height, std::numeric_limits<int>::max()));
   plan.maximize = saved->maximized;
   return plan;
+}
+
+std::optional<std::pair<int, int>> first_window_size(const Rect& work_area, int min_width, int min_height) {
+  if (work_area.width <= 0 || work_area.height <= 0) return std::nullopt;
+  const auto share = [](int extent, double part, int least) {
+    const int wanted = static_cast<int>(extent * part + 0.5);
+    return std::min(std::max(wanted, least), std::max(extent, least));
+  };
+  return std::pair{share(work_area.width, kFirstWidthShare, min_width),
+                   share(work_area.height, kFirstHeightShare, min_height)};
 }
 
 std::optional<WindowState> plan_save(const Placement& now, const std::optional<WindowState>& stored) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmo::shell {
@@ -49,6 +50,11 @@ struct RestorePlan {
 // Nothing when no usable geometry is saved: the window keeps its configured size, centred.
 std::optional<RestorePlan> plan_restore(const std::optional<WindowState>& saved,
                                         const std::vector<MonitorInfo>& monitors);
+
+// The size of the first window, before any geometry is remembered: a share of
+// the work area it opens on, no smaller than the minimum and never larger than
+// the work area. Nothing for an empty work area (the configured size stays).
+std::optional<std::pair<int, int>> first_window_size(const Rect& work_area, int min_width, int min_height);
 
 // The window as it is now, in the terms saving needs.
 struct Placement {

@@ -42,10 +42,18 @@ std::optional<WindowState> read_state(const std::filesystem::path& file) {
 
 bool window_positions_known(GdkDisplay* display) { return GDK_IS_X11_DISPLAY(display); }
 
-bool WindowGeometry::restore(GtkWindow* window) {
+bool WindowGeometry::restore(GtkWindow* window, int min_width, int min_height) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   const auto plan = plan_restore(read_state(file_), monitors(display));
-  if (!plan) return false;
+  if (!plan) {
+    // The window is centred, so it opens on the primary monitor where there is one.
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return false;
+    if (const auto size = first_window_size(describe(monitor).work_area, min_width, min_height))
+      gtk_window_resize(window, size->first, size->second);
+    return false;
+  }
   if (plan->move_to && window_positions_known(display)) {
     gtk_window_set_position(window, GTK_WIN_POS_NONE);
     gtk_window_move(window, plan->move_to->first, plan->move_to->second);

@@ -16,7 +16,9 @@ class WindowGeometry {
   explicit WindowGeometry(std::filesystem::path file) : file_(std::move(file)) {}
 
   // Applies the saved geometry; returns whether the window should be maximised.
-  bool restore(GtkWindow* window);
+  // Without one, the window is sized from the work area of the monitor it opens
+  // on, no smaller than `min_width` × `min_height`.
+  bool restore(GtkWindow* window, int min_width, int min_height);
   // Writes the current placement when it is worth keeping and differs from the file.
   void save(GtkWindow* window);
   // Follows configure and state events, so the normal placement is known while

@@ -83,6 +83,28 @@ TEST(Geometry, SaveSkipsSmallAndUnchangedWindows) {
   EXPECT_TRUE(plan_save(moved, first));
 }
 
+TEST(Geometry, FirstWindowTakesAShareOfTheWorkArea) {
+  struct Case {
+    const char* name;
+    Rect work_area;
+    std::optional<std::pair<int, int>> want;
+  };
+  using P = std::pair<int, int>;
+  const Case cases[] = {
+      {"1920 x 1080 with a panel", kLeft.work_area, P{1536, 884}},
+      {"2560 x 1440 beside it", kRight.work_area, P{2048, 1190}},
+      {"1366 x 768 with a panel", {0, 0, 1366, 740}, P{1093, 629}},
+      {"1024 x 768: not below the minimum width", {0, 0, 1024, 768}, P{819, 653}},
+      {"800 x 600: the minimum, within the work area", {0, 0, 800, 600}, P{800, 550}},
+      {"smaller than the minimum: the minimum", {0, 0, 640, 480}, P{800, 550}},
+      {"no work area: the configured size stays", {0, 0, 0, 0}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(first_window_size(c.work_area, 800, 550), c.want);
+  }
+}
+
 TEST(Geometry, FileRoundTripAndStrictReading) {
   const WindowState state{-5, 7, 1100, 720, true, SavedMonitor{"screen", 0, 0}};
   const std::string text = serialize_window_state(state);

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formatIrcText, stripIrcCodes } from '../src/ground/text/irc-format.js';
+import { formatIrcText, stripIrcCodes, IRC_COLORS } from '../src/ground/text/irc-format.js';
+import { contrastRatio } from '../src/ground/color/color.js';
 import { escapeHtml, escapeRegex } from '../src/ground/text/escape.js';
 import { applyCatalogue, currentEmoteSet } from '../src/model/emotes.js';
 import { resetState } from '../src/model/state.js';
@@ -19,19 +20,19 @@ const formatting = [
   {
     name: 'colour with background, reset ends it',
     input: '\x034,2Wort\x0f danach',
-    want: '<span style="color:#ef4444;background-color:#3b82f6">Wort</span> danach',
+    want: '<span style="color:#391010;background-color:#3b82f6">Wort</span> danach',
   },
-  { name: 'colour 16 wraps to white', input: '\x0316x', want: '<span style="color:#ffffff">x</span>' },
+  { name: 'colour 16 wraps to white', input: '\x0316x', want: '<span style="color:var(--irc-0,#ffffff)">x</span>' },
   {
     name: 'colour 99 wraps to 3',
     input: '\x0399,99x',
-    want: '<span style="color:#10b981;background-color:#10b981">x</span>',
+    want: '<span style="color:#053b29;background-color:#10b981">x</span>',
   },
   { name: 'bare colour with comma keeps the comma as text', input: 'a\x03,5b', want: 'a,5b' },
   {
     name: 'colour without background keeps a following comma',
     input: '\x034,x',
-    want: '<span style="color:#ef4444">,x</span>',
+    want: '<span style="color:var(--irc-4,#ef4444)">,x</span>',
   },
   { name: 'overlapping toggles', input: '\x02A\x1dB\x02C', want: '<b>A</b><b><i>B</i></b><i>C</i>' },
   { name: 'underline and strikethrough', input: '\x1fu\x1es', want: '<u>u</u><u><s>s</s></u>' },
@@ -140,9 +141,13 @@ const emotes = [
   {
     name: 'code inside a colour run',
     input: '\x034 :D x',
-    want: `<span style="color:#ef4444"> ${img('1f603.png', ':D')} x</span>`,
+    want: `<span style="color:var(--irc-4,#ef4444)"> ${img('1f603.png', ':D')} x</span>`,
   },
-  { name: 'code touching a closing tag stays text', input: '\x034 :D', want: '<span style="color:#ef4444"> :D</span>' },
+  {
+    name: 'code touching a closing tag stays text',
+    input: '\x034 :D',
+    want: '<span style="color:var(--irc-4,#ef4444)"> :D</span>',
+  },
 ];
 
 for (const c of emotes) {
@@ -154,9 +159,26 @@ test('emotes: switched off leaves codes as text', () => {
   assert.equal(formatIrcText(':-D', { ircColors: true, emotesEnabled: false }, { emotes: currentEmoteSet() }), ':-D');
 });
 
+test('a colour on a background of its own reads on it, for every pair of the sixteen', () => {
+  const failures = [];
+  IRC_COLORS.forEach((fgColor, fg) =>
+    IRC_COLORS.forEach((bgColor, bg) => {
+      const html = formatIrcText(`\x03${fg},${bg}x`, plain, { emotes: currentEmoteSet() });
+      const [, color, background] =
+        /^<span style="color:(#[0-9a-f]{6});background-color:(#[0-9a-f]{6})">x<\/span>$/.exec(html);
+      assert.equal(background, bgColor);
+      const ratio = contrastRatio(color, background);
+      if (ratio < 4.5) failures.push(`${fg},${bg}: ${color} on ${background} ${ratio.toFixed(2)}`);
+      // A pair that already reads keeps the sender's colour.
+      if (contrastRatio(fgColor, bgColor) >= 4.5) assert.equal(color, fgColor, `${fg},${bg}`);
+    }),
+  );
+  assert.deepEqual(failures, []);
+});
+
 // Every tag the formatter may produce; anything else in its output is injection.
 const OWN_TAG =
-  /^<(?:\/?(?:b|i|u|s|span|a)|span style="color:#[0-9a-f]{6}(?:;background-color:#[0-9a-f]{6})?"|a class="chat-link" href="https?:\/\/[^"<>]*" target="_blank" rel="noopener noreferrer"|img class="chat-emote" src="[^"<>]*" alt="[^"<>]*" title="[^"<>]*" draggable="false")>$/;
+  /^<(?:\/?(?:b|i|u|s|span|a)|span style="color:(?:#[0-9a-f]{6};background-color:#[0-9a-f]{6}|var\(--irc-\d{1,2},#[0-9a-f]{6}\))"|a class="chat-link" href="https?:\/\/[^"<>]*" target="_blank" rel="noopener noreferrer"|img class="chat-emote" src="[^"<>]*" alt="[^"<>]*" title="[^"<>]*" draggable="false")>$/;
 
 const hostile = [
   '<img src=x onerror=alert(1)>',

@@ -58,7 +58,7 @@ const cases = [
   },
   {
     input: '\x02Live im Studio:\x02 \x0304,01 Hitparade \x0f mit euren Wünschen – schickt sie über Duderuv!',
-    row: `<b>Live im Studio:</b> <span style="color:#ef4444;background-color:#555a64"> Hitparade </span> mit euren Wünschen – schickt sie über Duderuv!`,
+    row: `<b>Live im Studio:</b> <span style="color:#fac3c3;background-color:#555a64"> Hitparade </span> mit euren Wünschen – schickt sie über Duderuv!`,
     noColors: `Live im Studio:  Hitparade  mit euren Wünschen – schickt sie über Duderuv!`,
   },
   {
@@ -84,7 +84,7 @@ const cases = [
   },
   {
     input: '\x0309grün\x03, \x0312blau\x03 und \x1dkursiv\x1d – Formatierung geht auch',
-    row: `<span style="color:#4ade80">grün</span>, <span style="color:#60a5fa">blau</span> und <i>kursiv</i> – Formatierung geht auch`,
+    row: `<span style="color:var(--irc-9,#4ade80)">grün</span>, <span style="color:var(--irc-12,#60a5fa)">blau</span> und <i>kursiv</i> – Formatierung geht auch`,
     noColors: `grün, blau und kursiv – Formatierung geht auch`,
   },
   {
@@ -104,7 +104,7 @@ const cases = [
   },
   {
     input: '\x0308Jetzt läuft:\x03 \x0311Velmo Allstars\x03 - \x0313Sommer im Garten\x03',
-    row: `<span style="color:#facc15">Jetzt läuft:</span> <span style="color:#38bdf8">Velmo Allstars</span> - <span style="color:#f472b6">Sommer im Garten</span>`,
+    row: `<span style="color:var(--irc-8,#facc15)">Jetzt läuft:</span> <span style="color:var(--irc-11,#38bdf8)">Velmo Allstars</span> - <span style="color:var(--irc-13,#f472b6)">Sommer im Garten</span>`,
     noColors: `Jetzt läuft: Velmo Allstars - Sommer im Garten`,
   },
   {
@@ -118,7 +118,7 @@ const cases = [
   { input: 'ganz schlicht', row: `ganz schlicht` },
   {
     input: '\x034,2Wort\x0f danach',
-    row: `<span style="color:#ef4444;background-color:#3b82f6">Wort</span> danach`,
+    row: `<span style="color:#391010;background-color:#3b82f6">Wort</span> danach`,
     noColors: `Wort danach`,
   },
   { input: '\x02A\x1dB\x02C\x0f', row: `<b>A</b><b><i>B</i></b><i>C</i>`, noColors: `ABC` },
@@ -141,7 +141,7 @@ const cases = [
   { input: 'https://exa\x16mple.org/ganz', row: `${link('https://example.org/ganz')}` },
   {
     input: '\x0304https://example.org/rot\x03 https://example.org/:D',
-    row: `<span style="color:#ef4444">${link('https://example.org/rot')}</span> ${link('https://example.org/:D')}`,
+    row: `<span style="color:var(--irc-4,#ef4444)">${link('https://example.org/rot')}</span> ${link('https://example.org/:D')}`,
     noColors: `${link('https://example.org/rot')} ${link('https://example.org/:D')}`,
   },
   {
@@ -171,9 +171,9 @@ const cases = [
   },
   {
     input: '\x034 :D x\x03 \x034:D\x03 :D',
-    row: `<span style="color:#ef4444"> ${img('1f603.png', ':D')} x</span> <span style="color:#ef4444">:D</span> ${img('1f603.png', ':D')}`,
+    row: `<span style="color:var(--irc-4,#ef4444)"> ${img('1f603.png', ':D')} x</span> <span style="color:var(--irc-4,#ef4444)">:D</span> ${img('1f603.png', ':D')}`,
     noColors: ` ${img('1f603.png', ':D')} x ${img('1f603.png', ':D')} ${img('1f603.png', ':D')}`,
-    noEmotes: `<span style="color:#ef4444"> :D x</span> <span style="color:#ef4444">:D</span> :D`,
+    noEmotes: `<span style="color:var(--irc-4,#ef4444)"> :D x</span> <span style="color:var(--irc-4,#ef4444)">:D</span> :D`,
   },
   { input: ':) :)', row: `${img('1f642.png', ':)')} ${img('1f642.png', ':)')}`, noEmotes: `:) :)` },
   {
@@ -233,7 +233,7 @@ const cases = [
   },
   {
     input: '\x034,2<b>\x02<i>\x0f</i>',
-    row: `<span style="color:#ef4444;background-color:#3b82f6">&lt;b&gt;</span><span style="color:#ef4444;background-color:#3b82f6"><b>&lt;i&gt;</b></span>&lt;/i&gt;`,
+    row: `<span style="color:#391010;background-color:#3b82f6">&lt;b&gt;</span><span style="color:#391010;background-color:#3b82f6"><b>&lt;i&gt;</b></span>&lt;/i&gt;`,
     noColors: `&lt;b&gt;&lt;i&gt;&lt;/i&gt;`,
   },
   { input: ':D<img src=x> <3<script>', row: `:D&lt;img src=x&gt; &lt;3&lt;script&gt;` },
@@ -269,7 +269,7 @@ const spaced = [
   { input: '\x02o o\x02 o o', want: `<b>o o</b> ${pic('eyes.gif', 'o o')}` },
   { input: 'a b b a b', want: `${pic('ab.gif', 'a b')} ${pic('b.gif', 'b')} ${pic('ab.gif', 'a b')}` },
   { input: 'https://x.de/o o o', want: `${link('https://x.de/o')} ${pic('eyes.gif', 'o o')}` },
-  { input: 'o o\x034 o', want: `${pic('one.gif', 'o')} o<span style="color:#ef4444"> o</span>` },
+  { input: 'o o\x034 o', want: `${pic('one.gif', 'o')} o<span style="color:var(--irc-4,#ef4444)"> o</span>` },
 ];
 
 test('pinned HTML: emote codes that hold blanks', () => {

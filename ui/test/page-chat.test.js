@@ -60,6 +60,28 @@ test('start-up: app_ready after drawing, tabs and header from the state', async 
   await page.close();
 });
 
+test('a channel without a topic shows none once connected, never the start-up text', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: { load_app_config: { value: JSON.stringify({ directNick: 'ich' }) } },
+  });
+  const topic = () => page.textContent('#headerTopic');
+  await emit(page, ['irc-status', { connection_id: 1, connected: false, connecting: true, nick: 'ich' }]);
+  assert.match(await topic(), /^Verbinde mit /);
+  await emit(
+    page,
+    ['irc-status', { connection_id: 1, connected: true, connecting: false, nick: 'ich', host: 'irc.example' }],
+    ['irc-channel-joined', { connection_id: 1, channel: '#garten' }],
+  );
+  assert.equal(await topic(), '');
+  await page.click('#channelList .channel-tab[data-target="*server*"]');
+  await page.click('#channelList .channel-tab[data-target="#garten"]');
+  assert.equal(await topic(), '');
+  await emit(page, ['irc-topic', { connection_id: 1, channel: '#garten', topic: 'Neues Thema' }]);
+  assert.equal(await topic(), 'Neues Thema');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('three queued lines appear 100 ms apart; 45 in one bulk drain', async () => {
   const page = await openChat(suite.browser.context, suite.server.url);
   await watchRows(page);

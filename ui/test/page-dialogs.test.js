@@ -107,6 +107,7 @@ test('greeting box: blank fields are refused, a failed send keeps everything, a 
   assert.equal(await page.textContent('#gbFeedback'), '✅ Gruß erfolgreich an das Studio übermittelt!');
   assert.equal(await page.inputValue('#gbTextInput'), '');
   assert.equal(await page.isDisabled('#btnSubmitGruss'), true);
+  assert.equal(await page.textContent('#btnSubmitGruss'), '🚀 Gruß senden', 'no longer "Wird gesendet"');
   assert.equal((await chatLines(page)).at(-1), '✉ [Duderuv] Gruß von "Anna" wurde an das Studio übermittelt.');
   // The page's clock also runs on by itself, so the checks keep a margin.
   await page.clock.runFor(800);

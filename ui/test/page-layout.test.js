@@ -164,7 +164,8 @@ test('sidebar drag bar: stored widths within bounds only, drags outside them cha
     ...options,
     ...storedSizes({ velmochat_sidebar_width: '150' }),
   });
-  assert.equal(await sidebarWidth(page), 240, 'a stored 150 is too narrow');
+  // The standard grows with the window: 18 % of it and 56 px, from 240 to 440.
+  assert.ok(Math.abs((await sidebarWidth(page)) - (0.18 * 1280 + 56)) < 0.1, 'a stored 150 is too narrow');
   await page.close();
 
   page = await openChat(suite.browser.context, suite.server.url, {
@@ -244,6 +245,10 @@ test('stream switches: titles from the real state, "Position" disabled while hid
     disabled: false,
   });
   await page.click('#btnQuickMediaPos');
+  // A tooltip still up from before the click cannot tell the old state: while
+  // the pointer stays, the switch has no title; once it leaves, the new one.
+  assert.equal((await switches()).pos, '');
+  await page.mouse.move(5, 5);
   assert.equal((await switches()).pos, 'Stream unter die Nickliste setzen');
   assert.equal((await lastSaved(page)).mediaPosition, 'top');
   assert.equal(await page.inputValue('#optMediaPosition'), 'top');
@@ -320,7 +325,7 @@ test('installed fonts: the standard, the popular ones installed, then all; a fai
       ),
     );
   assert.deepEqual(await list(), [
-    'system=Standard Sans (Segoe UI, System)',
+    'system=Standard Sans (Cantarell, System)',
     ['★ Beliebte Chat-Schriftarten', 'DejaVu Sans', 'Cantarell', 'hack'],
     ['Installiert (4 Schriftarten)', 'Zeta Sans', 'DejaVu Sans', 'hack', 'Cantarell'],
   ]);

@@ -78,6 +78,24 @@ test('tabs and search pick the tiles: each still picture once, under its first m
   await page.close();
 });
 
+test('a search that finds nothing says so; each opening starts a new search', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, { responses: saved() });
+  await openPicker(page);
+  await page.keyboard.type('gibtsnicht');
+  assert.deepEqual(await tiles(page), []);
+  assert.equal(await page.textContent('#emoteGrid [role="status"]'), 'Keine Emotes gefunden');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focusedCode(page), 'emoteSearch', 'no tile to go down to');
+  await page.keyboard.press('Escape');
+  await page.click('#btnEmotePicker');
+  assert.equal(await page.inputValue('#emoteSearch'), '');
+  await page.keyboard.type('pepe');
+  assert.deepEqual(await tiles(page), ['pepeDS']);
+  assert.equal(await page.locator('#emoteGrid [role="status"]').count(), 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('from the keyboard: arrows move between tiles, Enter picks emoji into an empty line, Escape returns', async () => {
   const page = await openChat(suite.browser.context, suite.server.url, { responses: saved() });
   await page.waitForFunction(() => window.__invokes.length > 3);
@@ -91,10 +109,17 @@ test('from the keyboard: arrows move between tiles, Enter picks emoji into an em
   await page.keyboard.press('ArrowRight');
   assert.equal(await focusedCode(page), ':-D');
   await page.keyboard.press('Enter');
-  assert.equal(await focusedCode(page), ':-D', 'the focus stays for the next pick');
-  await page.keyboard.press('ArrowLeft');
+  assert.equal(await focusedCode(page), 'chatInput', 'the line takes the focus, as after a click');
+  assert.equal(await lineText(page), '😃 ');
+  assert.equal(await page.isVisible('#emotePicker'), true, 'the picker stays open for the next pick');
+  // Back into the picker: Tab leaves a line that ends in a blank for the search.
+  await page.keyboard.press('Tab');
+  assert.equal(await focusedCode(page), 'emoteSearch');
+  await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Enter');
   assert.equal(await lineText(page), '😃 😅 ');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowUp');
   assert.equal(await focusedCode(page), 'emoteSearch', 'up from the first row: the search field');
   await page.keyboard.press('Escape');

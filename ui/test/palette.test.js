@@ -8,6 +8,7 @@ import { mixHex, ensureContrast } from '../src/ground/color/color.js';
 import { resolveAccent, autoSecondAccent } from '../src/features/looks/accent.js';
 import { applyWindowColors, forgetWindowColors } from '../src/features/looks/window-colors.js';
 import { THEMES, ACCENTS, TINT_STEPS, ACCENT_STRENGTHS } from '../src/ground/color/schemes.js';
+import { IRC_COLORS } from '../src/ground/text/irc-format.js';
 
 // Contrast computed here on its own, so the check does not lean on the code it checks.
 function ratio(a, b) {
@@ -52,6 +53,23 @@ test('the standard look has the documented variables and title bar', () => {
     '--accent-green': '#00f59b',
     '--accent-red': '#ff85a3',
     '--accent-purple': '#c89cec',
+    // IRC colours: those too dark for the dark surfaces are lightened.
+    '--irc-0': '#ffffff',
+    '--irc-1': '#adb0b5',
+    '--irc-2': '#82aff9',
+    '--irc-3': '#2dc190',
+    '--irc-4': '#f58f8f',
+    '--irc-5': '#e09b9b',
+    '--irc-6': '#cb99fa',
+    '--irc-7': '#fa8f45',
+    '--irc-8': '#facc15',
+    '--irc-9': '#4ade80',
+    '--irc-10': '#27bead',
+    '--irc-11': '#38bdf8',
+    '--irc-12': '#73b0fb',
+    '--irc-13': '#f689c2',
+    '--irc-14': '#a8aeb9',
+    '--irc-15': '#e5e7eb',
   });
   assert.deepEqual(p.windowColors, {
     background: [18, 71, 84],
@@ -154,6 +172,7 @@ function readingRules(p) {
     ['--accent-red', v['--accent-red'], b.textBackgrounds, 4.5, extreme],
     ['--accent-purple', v['--accent-purple'], b.textBackgrounds, 4.5, extreme],
     ['title bar text', barText, [bar], 7, extreme],
+    ...IRC_COLORS.map((_, i) => [`--irc-${i}`, v[`--irc-${i}`], b.surfaces, 4.5, extreme]),
   ];
 }
 

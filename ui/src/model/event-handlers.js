@@ -1,7 +1,7 @@
 // What the page does with each event of the core. Screen updates go through the
 // `ui` object that the start-up hands in, so the state changes stay testable.
 import { currentSettings } from './settings.js';
-import { state, sameNick, openTab } from './state.js';
+import { state, sameNick, openTab, dropStartupTopic } from './state.js';
 import { mainChannel } from './channel-model.js';
 import { replaceUserList } from './user-lists.js';
 import { addMessage } from './message-store.js';
@@ -22,6 +22,7 @@ export function createEventHandlers(ui) {
         currentSettings().normalNick = p.nick;
       }
       ui.showStatus(statusText(p));
+      if (state.connected && dropStartupTopic()) ui.showTopic('');
       ui.showNick();
       if (!state.connected && !state.connecting) state.isAway = false;
       ui.connectionStatus(p);

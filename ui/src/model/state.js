@@ -19,9 +19,14 @@ export function createTab(topic) {
   };
 }
 
+// Until the connection stands, the main channel's header says where it goes.
+// The server's "no topic" reply is no event, so this text must not outlive the
+// connecting: a channel without a topic then shows none.
+export const STARTUP_TOPIC = `Verbinde mit ${RADIO_IRC.host}:${RADIO_IRC.port}...`;
+
 function initialChannels() {
   const channels = new Map();
-  channels.set(DEFAULT_CHANNEL, createTab(`Verbinde mit ${RADIO_IRC.host}:${RADIO_IRC.port}...`));
+  channels.set(DEFAULT_CHANNEL, createTab(STARTUP_TOPIC));
   channels.set(SERVER_TAB, createTab('IRC Server Systemmeldungen & Konsole'));
   return channels;
 }
@@ -54,6 +59,18 @@ export function isChannelName(name) {
 
 export function isPrivateTab(name) {
   return !isChannelName(name) && name !== SERVER_TAB;
+}
+
+// Once connected, no tab keeps the start-up text as its topic. Returns whether
+// the tab on screen lost it.
+export function dropStartupTopic() {
+  let onScreen = false;
+  for (const [name, tab] of state.channels) {
+    if (tab.topic !== STARTUP_TOPIC) continue;
+    tab.topic = '';
+    if (name === state.currentChannel) onScreen = true;
+  }
+  return onScreen;
 }
 
 // Opens the record of a tab when it is not open yet; returns the record.

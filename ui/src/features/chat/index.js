@@ -12,4 +12,4 @@ export {
 } from './chat-view.js';
 export { decorateRow, messageRowHtml, parseRows } from './message-element.js';
 export { rowContext } from './row-context.js';
-export { applyChatLayout, applyChatStyle } from './chat-style.js';
+export { applyChatLayout, applyChatStyle, fontMap } from './chat-style.js';

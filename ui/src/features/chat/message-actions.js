@@ -68,9 +68,10 @@ async function act(kind, button) {
   } else if (kind === 'copy') {
     try {
       await navigator.clipboard.writeText(String(msg.text).trim());
+      const icon = [...button.childNodes];
       button.textContent = '✓';
       setTimeout(() => {
-        button.textContent = '⧉';
+        button.replaceChildren(...icon);
         hide();
       }, COPIED_MS);
     } catch {

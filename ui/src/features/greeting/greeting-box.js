@@ -100,9 +100,10 @@ export async function submitGrussbox() {
   send.textContent = SENDING_LABEL;
   const outcome = await deliverGreeting(checked.name, checked.text);
   showGrussboxFeedback(outcome.text, outcome.kind);
+  // Sending is over either way; the button no longer says it goes on.
+  send.textContent = SEND_LABEL;
   if (!outcome.sent) {
     send.disabled = false;
-    send.textContent = SEND_LABEL;
     return;
   }
   textField.value = '';

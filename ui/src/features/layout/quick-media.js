@@ -4,6 +4,7 @@ import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '
 import { switchOn } from '../../model/choices.js';
 import { syncSegmentedControls } from '../segmented/index.js';
 import { applyMediaVisibility, applyMediaPosition } from './media-layout.js';
+import { holdTitles } from '../menus/index.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -45,12 +46,23 @@ export function toggleUserList() {
   return persistConfigToFileAndStorage();
 }
 
+// A tooltip shown before a click keeps its old text while the pointer stays, as
+// the toolkit reads the title only when the pointer arrives: after a click the
+// switch holds its new title back until the pointer leaves it.
+function quietUntilLeft(button, event) {
+  if (event.detail === 0) return;
+  const release = holdTitles(button);
+  button.addEventListener('pointerleave', release, { once: true });
+}
+
 export function attachQuickMedia() {
-  byId('btnQuickMedia')?.addEventListener('click', function onQuickMedia() {
+  byId('btnQuickMedia')?.addEventListener('click', function onQuickMedia(event) {
     quickToggleMedia();
+    quietUntilLeft(this, event);
   });
-  byId('btnQuickMediaPos')?.addEventListener('click', function onQuickMediaPosition() {
+  byId('btnQuickMediaPos')?.addEventListener('click', function onQuickMediaPosition(event) {
     quickToggleMediaPosition();
+    quietUntilLeft(this, event);
   });
   const strip = byId('btnUsersToggle');
   strip?.addEventListener('click', function onUsersToggle() {

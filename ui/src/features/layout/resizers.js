@@ -9,10 +9,14 @@ export const STREAM_MIN = 160;
 export const STREAM_BAR = 56;
 const KEY_STEP = 16;
 
-// A width leaves the chat at least 260 px, but a small window may still give
-// the sidebar 300.
+// The chat keeps its whole input row: the nick, a line of at least 200 px, the
+// emote, size and send buttons. The style sheet bounds the width the same way
+// when the window narrows later.
+export const CHAT_MIN = 540;
+
+// A small window may still give the sidebar 300.
 export function sidebarWidthAllowed(width, windowWidth) {
-  return width >= SIDEBAR_MIN && width <= Math.max(300, windowWidth - 260);
+  return width >= SIDEBAR_MIN && width <= Math.max(300, windowWidth - CHAT_MIN);
 }
 
 // As high as a 16:9 picture of the area's width with its bar, leaving the chat 360 px.

@@ -1,6 +1,7 @@
 // The font list from the installed families: the standard font, the popular
 // chat fonts that are installed, then every installed family.
 import { getInstalledFonts } from '../../ground/commands.js';
+import { fontMap } from '../chat/index.js';
 
 export const POPULAR_FONTS = Object.freeze([
   'Segoe UI',
@@ -34,6 +35,17 @@ export function fontGroups(installed) {
   return { popular, installed: [...installed] };
 }
 
+// The standard entry names the family its stack settles on here: the first one
+// installed (Segoe UI on Windows, a Linux family on Linux), or none it knows.
+export function standardFontLabel(installed, stack = fontMap.system) {
+  const have = new Set(installed.map((name) => name.toLowerCase()));
+  const family = stack
+    .split(',')
+    .map((part) => part.trim().replace(/^"|"$/gu, ''))
+    .find((name) => have.has(name.toLowerCase()));
+  return family ? `Standard Sans (${family}, System)` : 'Standard Sans (System)';
+}
+
 function group(label, names) {
   const element = document.createElement('optgroup');
   element.label = label;
@@ -43,7 +55,7 @@ function group(label, names) {
 
 export function fillFontList(select, installed, stored) {
   const { popular, installed: all } = fontGroups(installed);
-  const parts = [new Option('Standard Sans (Segoe UI, System)', 'system')];
+  const parts = [new Option(standardFontLabel(all), 'system')];
   if (popular.length) parts.push(group('★ Beliebte Chat-Schriftarten', popular));
   parts.push(group(`Installiert (${all.length} Schriftarten)`, all));
   select.replaceChildren(...parts);

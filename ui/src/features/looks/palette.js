@@ -4,6 +4,7 @@
 import { THEMES, ACCENTS, TINT_STEPS, ACCENT_STRENGTHS } from '../../ground/color/schemes.js';
 import { resolveAccent } from './accent.js';
 import { WHITE, BLACK, mixHex, contrastRatio, ensureContrast, hexToRgb } from '../../ground/color/color.js';
+import { IRC_COLORS, IRC_TEXT_CONTRAST } from '../../ground/text/irc-format.js';
 
 export const CHIP_ALPHA = 0.2;
 const ON_ACCENT_DARK = '#0b0c10';
@@ -101,6 +102,10 @@ export function buildPalette(record = {}) {
     '--accent-red': ensureContrast(red, textBackgrounds, 4.5, extreme),
     '--accent-purple': ensureContrast(purple, textBackgrounds, 4.5, extreme),
   };
+  // IRC colour codes without a background of their own stand on the surfaces.
+  IRC_COLORS.forEach((color, i) => {
+    variables[`--irc-${i}`] = ensureContrast(color, surfaces, IRC_TEXT_CONTRAST, extreme);
+  });
 
   const barBackground = mixHex(surfaces[1], base, light ? 0.12 : 0.18);
   const windowColors = {

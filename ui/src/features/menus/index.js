@@ -2,3 +2,4 @@
 export { attachMenus } from './attach.js';
 export { handleMenuKey, menuItems } from './menu-keys.js';
 export { closeUserContextMenu, openQuery, openUserContextMenu } from './user-menu.js';
+export { holdTitles } from './held-titles.js';

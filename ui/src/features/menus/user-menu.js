@@ -7,8 +7,10 @@ import { requestCtcpVersion, focusInputAtEnd } from '../input/index.js';
 import { switchChannel } from '../tabs/index.js';
 import { addressNick, isAlarmNick, toggleAlarmNick } from '../users/index.js';
 import { toggleIgnore } from '../../model/ignore-list.js';
+import { isTeamMember, isVoice } from '../../model/user-lists.js';
 import { menuPosition } from './menu-position.js';
 import { handleMenuKey, menuItems } from './menu-keys.js';
+import { holdTitles } from './held-titles.js';
 
 // Given by the start-up from the features that own the profile card and the
 // greeting box; an entry whose feature is missing is not offered.
@@ -19,6 +21,7 @@ const openers = { openProfileCard: null, openGreetingBox: null };
 const menuView = {
   subject: null,
   returnFocus: null,
+  releaseTitles: null,
 };
 
 const byId = (id) => document.getElementById(id);
@@ -56,11 +59,6 @@ const actions = {
   ignore: ({ user }) => toggleIgnore(user.nick),
 };
 
-function prefixColour(prefix) {
-  if (['@', '~', '&'].includes(prefix)) return 'var(--red, #ff6b6b)';
-  return prefix === '+' ? 'var(--green, #51cf66)' : 'var(--cyan, #22b8cf)';
-}
-
 export function openUserContextMenu(event, user, row = null) {
   event.preventDefault?.();
   event.stopPropagation?.();
@@ -75,10 +73,12 @@ export function openUserContextMenu(event, user, row = null) {
   menu.querySelector('[data-action="grussbox"]').hidden = !openers.openGreetingBox;
   const prefix = byId('ctxUserPrefix');
   prefix.textContent = user.prefix ?? '';
-  prefix.style.color = prefixColour(user.prefix ?? '');
+  prefix.dataset.rank = isTeamMember(user) ? 'op' : isVoice(user) ? 'voice' : 'other';
   byId('ctxUserNick').textContent = user.nick;
 
   if (menu.hidden) menuView.returnFocus = doc.activeElement;
+  menuView.releaseTitles?.();
+  menuView.releaseTitles = holdTitles(event.target instanceof Element ? event.target : null);
   menu.hidden = false;
   const box = menu.getBoundingClientRect();
   const win = doc.defaultView;
@@ -98,6 +98,8 @@ export function closeUserContextMenu(restoreFocus = false) {
   const menu = byId('userContextMenu');
   if (!menu || menu.hidden) return;
   menu.hidden = true;
+  menuView.releaseTitles?.();
+  menuView.releaseTitles = null;
   menuView.subject = null;
   if (restoreFocus && menuView.returnFocus?.isConnected) menuView.returnFocus.focus();
   menuView.returnFocus = null;

@@ -1,7 +1,7 @@
 // The own nick's menu in the input bar: rename, quick nicks, away, copy.
 import { state } from '../../model/state.js';
 import { currentSettings } from '../../model/settings.js';
-import { handleMenuKey, menuItems } from '../menus/index.js';
+import { handleMenuKey, menuItems, holdTitles } from '../menus/index.js';
 import { quickNicks, changeNick, toggleAway } from './own-nick.js';
 import { openNickDialog } from './nick-dialog.js';
 
@@ -32,10 +32,15 @@ function divider(doc) {
   return line;
 }
 
+// Gives the button its title back once the menu closes.
+const menuView = { releaseTitles: null };
+
 export function closeNickMenu(restoreFocus = false) {
   const menu = byId('nickMenu');
   if (!menu || menu.hidden) return;
   menu.hidden = true;
+  menuView.releaseTitles?.();
+  menuView.releaseTitles = null;
   const button = byId('btnNickMenu');
   button.classList.remove('open');
   button.setAttribute('aria-expanded', 'false');
@@ -61,6 +66,8 @@ export function openNickMenu() {
     item(doc, '📋', 'Namen kopieren', () => navigator.clipboard?.writeText(state.currentNick).catch(() => {})),
   );
   byId('nickMenuList').replaceChildren(...items);
+  menuView.releaseTitles?.();
+  menuView.releaseTitles = holdTitles(button);
   menu.hidden = false;
   button.classList.add('open');
   button.setAttribute('aria-expanded', 'true');

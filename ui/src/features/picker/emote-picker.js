@@ -62,7 +62,15 @@ export function renderEmoteGrid(tab = pickerView.activeTab, search = searchText(
   if (!grid) return;
   pickerView.observer?.disconnect();
   const tiles = emoteTiles(state.emotes, tab, search);
-  grid.replaceChildren(...tiles.map(tileElement));
+  if (tiles.length > 0) {
+    grid.replaceChildren(...tiles.map(tileElement));
+  } else {
+    const empty = document.createElement('p');
+    empty.className = 'emote-empty';
+    empty.setAttribute('role', 'status');
+    empty.textContent = 'Keine Emotes gefunden';
+    grid.replaceChildren(empty);
+  }
   grid.scrollTop = 0;
 }
 
@@ -74,9 +82,11 @@ export function insertEmoteToInput(code) {
   focusInputAtEnd();
 }
 
+// Each opening starts a new search.
 function openPicker() {
   pickerView.picker.hidden = false;
   pickerView.button.setAttribute('aria-expanded', 'true');
+  byId('emoteSearch').value = '';
   renderEmoteGrid();
   byId('emoteSearch').focus();
 }
@@ -188,8 +198,7 @@ export function attachEmotePicker(doc = document) {
   byId('emoteSearch').addEventListener('input', () => renderEmoteGrid(pickerView.activeTab, searchText()));
   byId('emoteSearch').addEventListener('keydown', (event) => {
     if (event.key !== 'ArrowDown') return;
-    const first = grid.firstElementChild;
-    if (!first) return;
+    if (!grid.querySelector('.emote-tile')) return;
     event.preventDefault();
     focusTile([...grid.children], 0);
   });
@@ -201,10 +210,9 @@ export function attachEmotePicker(doc = document) {
   grid.addEventListener('click', function pickEmote(event) {
     const tile = event.target.closest('.emote-tile');
     if (!tile) return;
+    // From the mouse or the keyboard, the line takes the focus; the picker stays
+    // open for the next pick.
     insertEmoteToInput(tile.dataset.code);
-    // Picked from the keyboard, the focus stays on the tile for the next pick;
-    // Escape then returns to the line.
-    if (event.detail === 0) tile.focus();
   });
   pickerView.picker.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape') return;

@@ -46,3 +46,10 @@ export function ensureContrast(color, backgrounds, minimum, extreme) {
   }
   return extreme;
 }
+
+// A text colour on a background of its own (an IRC colour pair): pushed towards
+// white or black, whichever stands further from the background, until it reads.
+export function readableOn(color, background, minimum) {
+  const extreme = contrastRatio(WHITE, background) >= contrastRatio(BLACK, background) ? WHITE : BLACK;
+  return ensureContrast(color, [background], minimum, extreme);
+}

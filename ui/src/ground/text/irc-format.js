@@ -4,8 +4,24 @@
 // the only elements in the result are the ones built here.
 import { escapeHtml } from './escape.js';
 import { splitIrcText } from './text-parts.js';
+import { IRC_COLORS } from './style-runs.js';
+import { readableOn } from '../color/color.js';
 
 export { IRC_COLORS, stripIrcCodes } from './style-runs.js';
+
+// The contrast every text of the looks keeps; IRC colours are held to it too.
+export const IRC_TEXT_CONTRAST = 4.5;
+const pairs = new Map();
+
+// A colour alone stands on the look's surfaces, so the look provides a readable
+// version of it (the colour itself before a look is applied); a colour with its
+// own background is made readable on that.
+function ircColorStyle(fg, bg) {
+  if (!bg) return `color:var(--irc-${IRC_COLORS.indexOf(fg)},${fg})`;
+  const key = fg + bg;
+  if (!pairs.has(key)) pairs.set(key, readableOn(fg, bg, IRC_TEXT_CONTRAST));
+  return `color:${pairs.get(key)};background-color:${bg}`;
+}
 
 function wrap(style, html) {
   if (style === null) return html;
@@ -14,10 +30,7 @@ function wrap(style, html) {
   if (style.underline) out = `<u>${out}</u>`;
   if (style.italic) out = `<i>${out}</i>`;
   if (style.bold) out = `<b>${out}</b>`;
-  if (style.fg) {
-    const bg = style.bg ? `;background-color:${style.bg}` : '';
-    out = `<span style="color:${style.fg}${bg}">${out}</span>`;
-  }
+  if (style.fg) out = `<span style="${ircColorStyle(style.fg, style.bg)}">${out}</span>`;
   return out;
 }
 
