@@ -281,14 +281,30 @@ int main(int argc, char** argv) {
              "!u@host.example PRIVMSG #garten :Hallo zusammen, Zeile " + std::to_string(i) + "\r\n";
 
   const double null_rate = null_reader_lines_per_second(flood, privmsg_lines);
-  const EngineRun engine = engine_lines_per_second("", flood, privmsg_lines, false);
-  const EngineRun kept = engine_lines_per_second("", flood, privmsg_lines, true);
+  // Runs with and without the history take turns, so neither gets the warmer
+  // machine; the medians are compared.
+  constexpr int kPairs = 3;
+  std::vector<EngineRun> without, with;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    if (pair % 2 == 0) without.push_back(engine_lines_per_second("", flood, privmsg_lines, false));
+    with.push_back(engine_lines_per_second("", flood, privmsg_lines, true));
+    if (pair % 2 == 1) without.push_back(engine_lines_per_second("", flood, privmsg_lines, false));
+  }
+  const auto by_rate = [](const EngineRun& a, const EngineRun& b) { return a.lines_per_second < b.lines_per_second; };
+  std::sort(without.begin(), without.end(), by_rate);
+  std::sort(with.begin(), with.end(), by_rate);
+  const EngineRun& engine = without[kPairs / 2];
+  const EngineRun& kept = with[kPairs / 2];
   std::printf("PRIVMSG flood: %llu lines\n", static_cast<unsigned long long>(privmsg_lines));
-  std::printf("  engine (socket, session, dispatch, JSON events): %12.0f lines/s\n", engine.lines_per_second);
+  std::printf("  engine (socket, session, dispatch, JSON events): %12.0f lines/s (median of %d runs: %.0f to %.0f)\n",
+              engine.lines_per_second, kPairs, without.front().lines_per_second, without.back().lines_per_second);
   std::printf("  null reader (socket read and line split only):   %12.0f lines/s\n", null_rate);
   std::printf("  engine / null reader:                            %12.3f\n", engine.lines_per_second / null_rate);
-  std::printf("  engine with the history kept:                    %12.0f lines/s (%.1f %% of the run without)\n",
-              kept.lines_per_second, 100.0 * kept.lines_per_second / engine.lines_per_second);
+  std::printf(
+      "  engine with the history kept:                    %12.0f lines/s (median of %d runs: %.0f to %.0f; %.1f %% of "
+      "the median without, target >= 90 %%)\n",
+      kept.lines_per_second, kPairs, with.front().lines_per_second, with.back().lines_per_second,
+      100.0 * kept.lines_per_second / engine.lines_per_second);
   std::printf("    history: %lld lines kept, written %.2f s after the flood's last line; without: %lld kept\n",
               static_cast<long long>(kept.stored_lines), kept.store_catch_up_seconds,
               static_cast<long long>(engine.stored_lines));

@@ -23,6 +23,70 @@ ConversationKind conversation_kind(std::string_view conversation) {
 
 std::string conversation_key(std::string_view conversation) { return ascii_lower(conversation); }
 
+void LineBatch::add(const LineView& line) {
+  Entry entry;
+  entry.at = bytes_.size();
+  const auto put = [this](std::string_view text) {
+    bytes_.append(text);
+    return static_cast<std::uint32_t>(text.size());
+  };
+  entry.conversation = put(line.conversation);
+  entry.nick = line.nick ? put(*line.nick) : kAbsent;
+  entry.text = put(line.text);
+  entry.type = put(line.type);
+  entry.msgid = line.msgid ? put(*line.msgid) : kAbsent;
+  entry.ts = line.ts;
+  entry.server_time = line.server_time;
+  entries_.push_back(entry);
+}
+
+void LineBatch::add(const Line& line) {
+  add(LineView{line.conversation, line.nick ? std::optional<std::string_view>(*line.nick) : std::nullopt, line.text,
+               line.type, line.ts, line.msgid ? std::optional<std::string_view>(*line.msgid) : std::nullopt,
+               line.server_time});
+}
+
+void LineBatch::take(LineBatch& other) {
+  if (entries_.empty()) {
+    bytes_.swap(other.bytes_);
+    entries_.swap(other.entries_);
+  } else {
+    const std::size_t shift = bytes_.size();
+    bytes_.append(other.bytes_);
+    for (Entry entry : other.entries_) {
+      entry.at += shift;
+      entries_.push_back(entry);
+    }
+  }
+  other.clear();
+}
+
+void LineBatch::clear() {
+  bytes_.clear();
+  entries_.clear();
+}
+
+LineView LineBatch::operator[](std::size_t index) const {
+  const Entry& entry = entries_[index];
+  std::string_view rest(bytes_);
+  rest.remove_prefix(entry.at);
+  const auto next = [&rest](std::uint32_t length) -> std::optional<std::string_view> {
+    if (length == kAbsent) return std::nullopt;
+    const std::string_view part = rest.substr(0, length);
+    rest.remove_prefix(length);
+    return part;
+  };
+  LineView line;
+  line.conversation = *next(entry.conversation);
+  line.nick = next(entry.nick);
+  line.text = *next(entry.text);
+  line.type = *next(entry.type);
+  line.msgid = next(entry.msgid);
+  line.ts = entry.ts;
+  line.server_time = entry.server_time;
+  return line;
+}
+
 std::optional<OwnLine> own_line_of(std::string_view wire_line) {
   while (wire_line.ends_with('\n') || wire_line.ends_with('\r')) wire_line.remove_suffix(1);
   if (!starts_with_ascii_nocase(wire_line, "PRIVMSG ")) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo::history {
 
@@ -18,6 +19,42 @@ struct Line {
   // The time is the server's own (server-time): the same line played back later
   // carries the same time, so time, sender and text identify it.
   bool server_time = false;
+};
+
+// One line's fields as views, valid while the batch that holds them is unchanged.
+struct LineView {
+  std::string_view conversation;
+  std::optional<std::string_view> nick;
+  std::string_view text;
+  std::string_view type;
+  std::int64_t ts = 0;
+  std::optional<std::string_view> msgid;
+  bool server_time = false;
+};
+
+// Lines on their way to the store, packed: their texts one after the other in
+// one buffer, so that taking a line under a flood costs no allocation of its own.
+class LineBatch {
+ public:
+  void add(const LineView& line);
+  void add(const Line& line);
+  // Moves `other`'s lines behind these; `other` is left empty.
+  void take(LineBatch& other);
+  void clear();
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  LineView operator[](std::size_t index) const;
+
+ private:
+  static constexpr std::uint32_t kAbsent = UINT32_MAX;
+  struct Entry {
+    std::size_t at = 0;  // where the line's texts begin in the buffer
+    std::uint32_t conversation = 0, nick = 0, text = 0, type = 0, msgid = 0;  // lengths; kAbsent for none
+    std::int64_t ts = 0;
+    bool server_time = false;
+  };
+  std::string bytes_;
+  std::vector<Entry> entries_;
 };
 
 // A line read back from the store.

@@ -60,7 +60,7 @@ constexpr const char* kLineColumns = "l.id, c.name, l.nick, l.text, l.type, l.ts
 
 // Identifies a line that carries the server's time across connections and
 // playbacks (FNV-1a over conversation, time, sender and text).
-std::int64_t fingerprint(const std::string& key, const Line& line) {
+std::int64_t fingerprint(const std::string& key, const LineView& line) {
   std::uint64_t hash = 14695981039346656037ull;
   const auto mix = [&hash](std::string_view bytes) {
     for (const char c : bytes) {
@@ -72,7 +72,7 @@ std::int64_t fingerprint(const std::string& key, const Line& line) {
   };
   mix(key);
   mix(std::to_string(line.ts));
-  mix(line.nick ? std::string_view(*line.nick) : std::string_view("\xfe"));
+  mix(line.nick ? *line.nick : std::string_view("\xfe"));
   mix(line.text);
   return static_cast<std::int64_t>(hash);
 }
@@ -150,13 +150,21 @@ class HistoryStore::Database {
     return true;
   }
 
-  void write(const std::vector<Line>& lines) {
+  void write(const LineBatch& lines) {
     if (execute(db_, "BEGIN") != SQLITE_OK) return write_failed(sqlite3_errcode(db_));
     std::map<std::int64_t, std::int64_t> newest;  // conversation → newest server time in this batch
-    for (const Line& line : lines) {
-      const std::string key = conversation_key(line.conversation);
-      const std::optional<std::int64_t> conversation = conversation_id(key, line.conversation);
-      if (!conversation) return write_failed(sqlite3_errcode(db_));
+    // A flood's lines are mostly of one conversation: its key and row are looked up once.
+    std::string_view last_name;
+    std::string key;
+    std::optional<std::int64_t> conversation;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const LineView line = lines[i];
+      if (!conversation || line.conversation != last_name) {
+        last_name = line.conversation;
+        key = conversation_key(line.conversation);
+        conversation = conversation_id(key, line.conversation);
+        if (!conversation) return write_failed(sqlite3_errcode(db_));
+      }
       insert_.bind(1, *conversation).bind(2, line.ts).bind_optional(3, line.nick).bind(4, line.type).bind(5, line.text);
       insert_.bind_optional(6, line.msgid);
       if (line.server_time)
@@ -397,12 +405,12 @@ class HistoryStore::Database {
     for (Statement* statement : statements()) *statement = Statement();
   }
 
-  std::optional<std::int64_t> conversation_id(const std::string& key, const std::string& name) {
+  std::optional<std::int64_t> conversation_id(const std::string& key, std::string_view name) {
     auto known = conversation_ids_.find(key);
     if (known != conversation_ids_.end()) {
       if (known->second.second != name) {
         rename_conversation_.bind(1, known->second.first).bind(2, name).run();
-        known->second.second = name;
+        known->second.second = std::string(name);
       }
       return known->second.first;
     }
@@ -418,7 +426,7 @@ class HistoryStore::Database {
       if (add_conversation_.bind(1, key).bind(2, name).run() != SQLITE_DONE) return std::nullopt;
       id = sqlite3_last_insert_rowid(db_);
     }
-    conversation_ids_[key] = {id, name};
+    conversation_ids_[key] = {id, std::string(name)};
     return id;
   }
 
@@ -496,17 +504,18 @@ HistoryStore::~HistoryStore() {
 
 void HistoryStore::record(Line line) {
   if (!kind_kept(line.conversation)) return;
-  std::vector<Line> one;
-  one.push_back(std::move(line));
+  LineBatch one;
+  one.add(line);
   record_all(one);
 }
 
-void HistoryStore::record_all(std::vector<Line>& lines) {
+void HistoryStore::record_all(LineBatch& lines) {
   // The newest server time of each run of lines of one conversation, with its
   // key worked out before the lock: a flood's lines are mostly of one conversation.
   std::vector<std::pair<std::string, std::int64_t>> newest;
   std::string_view last;
-  for (const Line& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineView line = lines[i];
     if (!line.server_time) continue;
     if (newest.empty() || line.conversation != last) {
       last = line.conversation;
@@ -530,11 +539,7 @@ void HistoryStore::record_all(std::vector<Line>& lines) {
     kept = std::max(kept, ts);
   }
   const std::size_t before = pending_.size();
-  if (pending_.empty())
-    pending_.swap(lines);
-  else
-    pending_.insert(pending_.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-  lines.clear();
+  pending_.take(lines);
   // The store's thread waits for the first line of a batch, then gathers the rest.
   if (before == 0 || (before < timing_.batch_lines && pending_.size() >= timing_.batch_lines)) {
     lock.unlock();
@@ -608,7 +613,7 @@ void HistoryStore::run() {
   bool opened = db.open();
   if (opened) remember_server_times(db);
   auto next_open = std::chrono::steady_clock::now() + timing_.reopen_after;
-  std::vector<Line> lines;
+  LineBatch lines;
   std::deque<std::function<void(Database*)>> calls;
   bool indexing = opened && db.index_behind();
   while (true) {
@@ -622,7 +627,7 @@ void HistoryStore::run() {
                        [this] { return stopping_ || !calls_.empty() || pending_.size() >= timing_.batch_lines; });
       // One hint per flood: it may come again once the store has caught up.
       if (pending_.size() < timing_.pending_limit / 4) overflow_noticed_ = false;
-      lines.swap(pending_);
+      lines.take(pending_);
       full_.store(false, std::memory_order_relaxed);
       calls.swap(calls_);
       limits = limits_;

@@ -29,10 +29,7 @@ class LineRecorder {
   virtual ~LineRecorder() = default;
   virtual void record(Line line) = 0;
   // Lines the recorder `takes`, handed over together; `lines` is left empty.
-  virtual void record_all(std::vector<Line>& lines) {
-    for (Line& line : lines) record(std::move(line));
-    lines.clear();
-  }
+  virtual void record_all(LineBatch& lines) = 0;
   // Whether a line of `conversation` would be kept now: asked first, so a line
   // that would not is never copied (under a flood the queue is full).
   virtual bool takes(std::string_view conversation) const = 0;
@@ -95,7 +92,7 @@ class HistoryStore : public LineRecorder {
   static constexpr const char* kFileName = "history.sqlite3";
 
   void record(Line line) override;
-  void record_all(std::vector<Line>& lines) override;
+  void record_all(LineBatch& lines) override;
   bool takes(std::string_view conversation) const override;
   std::optional<std::int64_t> newest_server_time(std::string_view conversation) override;
   void set_limits(const Limits& limits);
@@ -139,7 +136,7 @@ class HistoryStore : public LineRecorder {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Line> pending_;
+  LineBatch pending_;
   std::deque<std::function<void(Database*)>> calls_;
   std::map<std::string, std::int64_t, std::less<>> newest_server_time_;  // conversation key → time
   Limits limits_;

@@ -32,8 +32,8 @@ Statement& Statement::bind(int index, std::string_view text) {
   return *this;
 }
 
-Statement& Statement::bind_optional(int index, const std::optional<std::string>& text) {
-  return text ? bind(index, std::string_view(*text)) : bind_null(index);
+Statement& Statement::bind_optional(int index, std::optional<std::string_view> text) {
+  return text ? bind(index, *text) : bind_null(index);
 }
 
 Statement& Statement::bind_null(int index) {

@@ -24,7 +24,7 @@ class Statement {
   bool ready() const { return stmt_ != nullptr; }
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, std::string_view text);
-  Statement& bind_optional(int index, const std::optional<std::string>& text);
+  Statement& bind_optional(int index, std::optional<std::string_view> text);
   Statement& bind_null(int index);
 
   // SQLITE_ROW, SQLITE_DONE or an error code.

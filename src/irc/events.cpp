@@ -122,23 +122,18 @@ void EventEmitter::message(std::string_view channel, std::optional<std::string_v
   out.end_object();
   sink_.emit_json("irc-message", payload);
   if (history_ && history_->takes(channel))
-    keep({std::string(channel), nick ? std::optional<std::string>(*nick) : std::nullopt, std::string(text),
-          std::string(type), ts ? *ts : now_millis, msgid ? std::optional<std::string>(*msgid) : std::nullopt,
-          ts.has_value()});
+    keep({channel, nick, text, type, ts ? *ts : now_millis, msgid, ts.has_value()});
 }
 
 void EventEmitter::own_message(std::string_view target, std::string_view nick, std::string_view text,
                                std::string_view type, std::int64_t now_millis) {
   if (silenced_.load(std::memory_order_relaxed) || !history_ || !history_->takes(target)) return;
-  keep({std::string(target), std::string(nick), std::string(text), std::string(type), now_millis, std::nullopt, false});
+  keep({target, nick, text, type, now_millis, std::nullopt, false});
 }
 
-void EventEmitter::keep(history::Line line) {
-  if (batch_depth_ == 0) {
-    history_->record(std::move(line));
-    return;
-  }
-  unsent_.push_back(std::move(line));
+void EventEmitter::keep(const history::LineView& line) {
+  unsent_.add(line);
+  if (batch_depth_ == 0) hand_over();
 }
 
 void EventEmitter::hand_over() {

@@ -90,7 +90,7 @@ class EventEmitter {
     if (!silenced_.load(std::memory_order_relaxed)) sink_.emit(event, std::move(payload));
   }
 
-  void keep(history::Line line);
+  void keep(const history::LineView& line);
   void hand_over();
 
   EventSink& sink_;
@@ -98,7 +98,7 @@ class EventEmitter {
   const std::atomic<bool>& silenced_;
   history::LineRecorder* history_;
   int batch_depth_ = 0;
-  std::vector<history::Line> unsent_;
+  history::LineBatch unsent_;
 };
 
 }  // namespace velmo::irc

@@ -51,5 +51,36 @@ TEST(HistoryLine, OwnLinesAreReadFromWhatWentOut) {
   }
 }
 
+TEST(HistoryLine, ABatchGivesBackEveryFieldAsItWasAddedAcrossHandOvers) {
+  const Line lines[] = {
+      {"#garten", "Jörg", "Grüße aus dem Garten", "normal", 1000, "m1", true},
+      {"#garten", std::nullopt, "→ anna hat #garten betreten.", "system", 2000, std::nullopt, false},
+      {"anna", "", "", "action", 3000, "", false},  // empty is not absent
+  };
+  LineBatch first, second, target;
+  first.add(lines[0]);
+  second.add(lines[1]);
+  second.add(lines[2]);
+  target.take(first);   // into an empty batch
+  target.take(second);  // behind the lines already there
+  EXPECT_TRUE(first.empty());
+  EXPECT_TRUE(second.empty());
+  ASSERT_EQ(target.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const LineView got = target[i];
+    const Line& want = lines[i];
+    EXPECT_EQ(got.conversation, want.conversation);
+    EXPECT_EQ(got.nick.has_value(), want.nick.has_value());
+    if (got.nick && want.nick) EXPECT_EQ(*got.nick, *want.nick);
+    EXPECT_EQ(got.text, want.text);
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.ts, want.ts);
+    EXPECT_EQ(got.msgid.has_value(), want.msgid.has_value());
+    if (got.msgid && want.msgid) EXPECT_EQ(*got.msgid, *want.msgid);
+    EXPECT_EQ(got.server_time, want.server_time);
+  }
+}
+
 }  // namespace
 }  // namespace velmo::history
