@@ -122,6 +122,14 @@ class WholeProgramTest : public ::testing::Test {
   // measured once and added.
   void size_view(int width, int height) {
     page().set_window_rect(width, height);
+    // The frame is measured once the window has taken the size asked for: the
+    // first window may start far larger (a share of the screen).
+    ASSERT_TRUE(eventually([&] {
+      const WebJson inner = page().script("return [window.innerWidth, window.innerHeight];");
+      const WebJson outer = page().window_rect();
+      return outer["width"] == width && outer["height"] == height && inner[0].get<int>() <= width &&
+             inner[1].get<int>() <= height;
+    })) << page().window_rect().dump();
     const WebJson inner = page().script("return [window.innerWidth, window.innerHeight];");
     page().set_window_rect(2 * width - inner[0].get<int>(), 2 * height - inner[1].get<int>());
     ASSERT_TRUE(page().wait_for("window.innerWidth === " + std::to_string(width) +
@@ -445,7 +453,8 @@ TEST_F(WholeProgramTest, TheChatIsThereAfterARestartAndOlderLinesComeWhenScrolle
 
   // At the top the page before comes, and the line that was first stays where it stood.
   const WebJson before = page().script(
-      "const view = document.getElementById('chatContainer'); view.scrollTop = 0;"
+      "const view = document.getElementById('chatContainer');"
+      "view.dispatchEvent(new WheelEvent('wheel', {deltaY: -1000})); view.scrollTop = 0;"
       "return view.querySelector('.chat-msg').getBoundingClientRect().top;");
   ASSERT_TRUE(page().wait_for(rows + ".length === 400")) << chat_texts();
   const std::string top_of_first = "[..." + rows + "].find((r) => r.querySelector('.msg-text').textContent === '" +

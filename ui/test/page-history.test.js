@@ -131,6 +131,13 @@ test('scrolling back pages through the kept lines within the cap of rows, and do
   const texts = () => rowTexts(page);
   const lastAsked = async () => (await invokes(page, 'history_lines')).at(-1).args;
 
+  // Only the listener's scrolling pages: the view jumping to its top by itself
+  // (a redraw) fetches nothing.
+  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 0));
+  await page.waitForTimeout(200);
+  assert.equal((await invokes(page, 'history_lines')).length, 1, 'only the restore asked');
+  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 1e6));
+
   // Scrolls to an edge and waits for the page that comes: the rows change, and
   // the row that stood at that edge stays where it was on screen.
   const toEdge = async (edge) => {
@@ -139,6 +146,7 @@ test('scrolling back pages through the kept lines within the cap of rows, and do
       const all = view.querySelectorAll('.chat-msg');
       const row = top ? all[0] : all[all.length - 1];
       const place = () => row.getBoundingClientRect().top;
+      view.dispatchEvent(new WheelEvent('wheel', { deltaY: top ? -1000 : 1000 }));
       view.scrollTop = top ? 0 : view.scrollHeight;
       const signature = `${all.length}|${all[0].textContent}|${row.textContent}`;
       return { text: row.querySelector('.msg-text').textContent, top: place(), signature };
@@ -191,10 +199,16 @@ test('scrolling back pages through the kept lines within the cap of rows, and do
   for (let i = 0; i < 3; i++) await toEdge('top');
   assert.deepEqual([(await texts())[0], (await texts()).at(-1)], ['Zeile 1', 'Zeile 1000']);
   const asked = (await invokes(page, 'history_lines')).length;
-  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 0));
+  const wheelTo = (top) =>
+    page.evaluate((to) => {
+      const view = document.querySelector('#chatContainer');
+      view.dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
+      view.scrollTop = to;
+    }, top);
+  await wheelTo(0);
   await page.waitForFunction((n) => window.__invokes.filter((i) => i.command === 'history_lines').length > n, asked);
-  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 10));
-  await page.evaluate(() => (document.querySelector('#chatContainer').scrollTop = 0));
+  await wheelTo(10);
+  await wheelTo(0);
   await page.waitForTimeout(100);
   assert.equal((await invokes(page, 'history_lines')).length, asked + 1, 'no page is asked for once none is left');
   assert.equal((await texts())[0], 'Zeile 1');

@@ -40,7 +40,10 @@ export function messageOfRow(row) {
 // bottom ("detached": newer lines exist below the view), and they come back page
 // by page when scrolled down to. A redraw of the tab returns to the live lines.
 const EDGE_PX = 80;
+// How long after a wheel turn, a key or a drag a scroll counts as the listener's.
+const LISTENER_SCROLL_MS = 1500;
 const back = {
+  scrolledAt: -Infinity,
   source: null,
   loading: false,
   noOlder: false,
@@ -75,10 +78,19 @@ export function attachChatView({ container, button, searchRerun }) {
   chat.view = container;
   chat.newMessagesButton = button;
   if (searchRerun) chat.onSearchRerun = searchRerun;
+  // Only the listener's own scrolling pages: a redraw that jumps to the top of
+  // the view (a flood replacing the rows, say) must not fetch anything.
+  const listenerScrolled = () => {
+    back.scrolledAt = performance.now();
+  };
+  for (const type of ['wheel', 'keydown', 'pointerdown', 'touchmove']) {
+    chat.view.addEventListener(type, listenerScrolled, { passive: true });
+  }
   chat.view.addEventListener(
     'scroll',
     function pageAtTheEdges() {
       if (distanceFromBottom() <= 4 && !back.detached) hideNewMessagesButton();
+      if (performance.now() - back.scrolledAt > LISTENER_SCROLL_MS || chat.floodTimer !== null) return;
       if (chat.view.scrollTop <= EDGE_PX) pageOlder();
       else if (back.detached && distanceFromBottom() <= EDGE_PX) pageNewer();
     },
