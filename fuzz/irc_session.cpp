@@ -1,5 +1,5 @@
 // A registered session fed arbitrary server lines: member lists, modes with and
-// without arguments, PREFIX and CHANMODES, CAP, CTCP and tags. Every event must
+// without arguments, PREFIX and CHANMODES, CAP, CTCP, tags and batches. Every event must
 // serialise to valid UTF-8, every line the session wants written must stay one
 // line, and the member lists must stay consistent.
 #include "connection/diagnostics.hpp"
@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.remove_prefix(line.size());
     now += std::chrono::milliseconds(250);
     logic.on_line(line, now, kWall);
+    // Whatever came due meanwhile (a batch that never ended, say).
+    logic.on_timer(now, kWall);
     logic.on_send_tick(now);
     logic.on_member_tick();
     logic.on_who_tick();

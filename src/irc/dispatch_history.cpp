@@ -20,22 +20,12 @@ void SessionLogic::on_batch(const IrcLine& line, std::int64_t wall) {
   const char sign = reference[0];
   reference.remove_prefix(1);
   if (sign == '-') {
-    const auto it = batches_.find(reference);
-    if (it == batches_.end()) return;
-    const OpenBatch batch = std::move(it->second);
-    batches_.erase(it);
-    const bool split = batch.kind == OpenBatch::Kind::netsplit;
-    if (!split && batch.kind != OpenBatch::Kind::netjoin) return;
-    for (const auto& [channel, count] : batch.left)
-      events_.system(channel,
-                     (split ? "Netsplit: " : "Netjoin: ") + std::to_string(count) +
-                         (split ? " Benutzer getrennt" : " Benutzer wieder da") +
-                         (batch.servers.empty() ? "" : " (" + batch.servers + ")"),
-                     wall);
+    if (const auto it = batches_.find(reference); it != batches_.end()) close_batch(it, wall);
     return;
   }
   if (sign != '+' || batches_.size() >= kMaxOpenBatches || reference.size() > 64) return;
   OpenBatch batch;
+  batch.opened = now_;
   const std::string_view type = line.param(1);
   // A batch inside a played-back batch plays back as well.
   if (is_playback_type(type) || played_back(line)) {
@@ -52,12 +42,39 @@ void SessionLogic::on_batch(const IrcLine& line, std::int64_t wall) {
   batches_[std::string(reference)] = std::move(batch);
 }
 
+void SessionLogic::close_batch(std::map<std::string, OpenBatch, std::less<>>::iterator it, std::int64_t wall) {
+  const OpenBatch batch = std::move(it->second);
+  batches_.erase(it);
+  const bool split = batch.kind == OpenBatch::Kind::netsplit;
+  if (!split && batch.kind != OpenBatch::Kind::netjoin) return;
+  for (const auto& [channel, count] : batch.left)
+    events_.system(channel,
+                   (split ? "Netsplit: " : "Netjoin: ") + std::to_string(count) +
+                       (split ? " Benutzer getrennt" : " Benutzer wieder da") +
+                       (batch.servers.empty() ? "" : " (" + batch.servers + ")"),
+                   wall);
+}
+
+void SessionLogic::close_expired_batches(Instant now, std::int64_t wall) {
+  for (auto it = batches_.begin(); it != batches_.end();) {
+    const auto next = std::next(it);
+    if (now >= it->second.opened + timing_.batch_limit) close_batch(it, wall);
+    it = next;
+  }
+}
+
 SessionLogic::OpenBatch* SessionLogic::batch_of(const IrcLine& line) {
   bool tagged = false;
   const std::string_view reference = line.tag("batch", &tagged);
   if (!tagged) return nullptr;
   const auto it = batches_.find(reference);
-  return it == batches_.end() ? nullptr : &it->second;
+  if (it == batches_.end()) return nullptr;
+  // A server that keeps a batch open for ever does not keep its lines hidden for ever.
+  if (++it->second.lines > kMaxBatchLines || now_ >= it->second.opened + timing_.batch_limit) {
+    close_batch(it, wall_);
+    return nullptr;
+  }
+  return &it->second;
 }
 
 bool SessionLogic::played_back(const IrcLine& line) {

@@ -58,12 +58,14 @@ SessionLogic::Instant SessionLogic::next_wake() const {
   if (send_tick_enabled()) wake = std::min(wake, next_send_);
   // The member tick has nothing to do while no list changed, so it wakes nobody.
   if (!changed_channels_.empty()) wake = std::min(wake, next_member_);
+  for (const auto& [reference, batch] : batches_) wake = std::min(wake, batch.opened + timing_.batch_limit);
   return wake;
 }
 
 void SessionLogic::on_timer(Instant now, std::int64_t wall) {
   if (ended_) return;
   if (now >= deadline()) return on_deadline(wall);
+  close_expired_batches(now, wall);
   if (now >= next_keepalive_) {
     on_keepalive(now, wall);
     next_keepalive_ = now + timing_.keepalive_tick;
@@ -176,6 +178,7 @@ void SessionLogic::on_keepalive(Instant now, std::int64_t wall) {
 void SessionLogic::on_line(std::string_view raw, Instant now, std::int64_t wall) {
   last_receive_ = now;
   now_ = now;
+  wall_ = wall;
   std::string_view text = raw;
   if (!is_valid_utf8(text)) {
     decoded_ = to_valid_utf8(text);

@@ -188,7 +188,8 @@ class SessionLogic {
   std::string sasl_nick_;  // lower-case, the nick the login was sent for
   Instant session_start_;
   Instant last_receive_;
-  Instant now_;  // the clock reading of the line being dispatched
+  Instant now_;            // the clock reading of the line being dispatched
+  std::int64_t wall_ = 0;  // and the wall clock's
   Instant next_send_;
   Instant next_member_;  // on a fixed grid from the start, so batches keep their rhythm
   Instant next_keepalive_;
@@ -216,12 +217,20 @@ class SessionLogic {
   std::set<std::string, std::less<>> names_in_progress_;
   std::set<std::string, std::less<>> who_pending_;
   static constexpr std::size_t kMaxOpenBatches = 64;
+  // A batch that never ends is taken as ended after this many lines (or after
+  // the timing's batch limit): its summary is shown and later lines stand alone.
+  static constexpr std::size_t kMaxBatchLines = 100'000;
   struct OpenBatch {
     enum class Kind { other, playback, netsplit, netjoin } kind = Kind::other;
     std::string servers;                      // of a netsplit or netjoin
     std::map<std::string, std::size_t> left;  // channel → members who left or came back in it
+    Instant opened;
+    std::size_t lines = 0;
   };
   std::map<std::string, OpenBatch, std::less<>> batches_;  // by reference
+  // Ends a batch: a netsplit or netjoin shows its summary.
+  void close_batch(std::map<std::string, OpenBatch, std::less<>>::iterator batch, std::int64_t wall);
+  void close_expired_batches(Instant now, std::int64_t wall);
   // The open batch a line belongs to, if any; and that batch when it is a
   // netsplit or netjoin.
   OpenBatch* batch_of(const IrcLine& line);

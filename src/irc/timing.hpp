@@ -19,6 +19,9 @@ struct Timing {
   ms keepalive_tick{30'000};
   ms who_tick{60'000};
 
+  // A batch the server opened and never ends is taken as ended after this long.
+  ms batch_limit{120'000};
+
   ms registration_deadline{60'000};
   ms inactivity_deadline{120'000};
 

@@ -63,6 +63,31 @@ TEST(Batches, UnknownOrUnopenedBatchesAreShownLineByLineAndOpenOnesAreBounded) {
   EXPECT_EQ(lines.back().value("playback", false), false);
 }
 
+TEST(Batches, ABatchThatNeverEndsIsTakenAsEndedAfterItsTimeOrItsLines) {
+  SessionHarness h;
+  h.welcome();
+  join_with(h, "#garten", {"anna", "bernd", "clara"});
+  h.feed(":irc.example BATCH +s1 netsplit hub.example leaf.example");
+  h.feed("@batch=s1 :anna!u@h QUIT :hub.example leaf.example");
+  // The server goes on talking meanwhile, so the connection stays alive.
+  const auto half = h.timing.batch_limit / 2;
+  h.advance(half);
+  h.feed(":irc.example NOTICE me :noch da");
+  h.advance(h.timing.batch_limit - half - std::chrono::milliseconds(1));
+  EXPECT_THAT(h.texts("#garten"), ::testing::Not(::testing::Contains(::testing::HasSubstr("Netsplit"))));
+  // Its time is up: the summary comes without the end, and later lines stand alone.
+  h.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(h.texts("#garten").back(), "Netsplit: 1 Benutzer getrennt (hub.example ↔ leaf.example)");
+  h.feed("@batch=s1 :bernd!u@h QUIT :hub.example leaf.example");
+  EXPECT_EQ(h.texts("#garten").back(), "← bernd hat IRC verlassen (hub.example leaf.example).");
+
+  // A batch that goes on without end within its time is ended by its number of lines.
+  h.feed(":irc.example BATCH +s2 netsplit hub.example leaf.example");
+  for (int i = 0; i < 100'000; ++i) h.feed("@batch=s2 :fremd" + std::to_string(i % 50) + "!u@h QUIT :x");
+  h.feed("@batch=s2 :clara!u@h QUIT :hub.example leaf.example");
+  EXPECT_EQ(h.texts("#garten").back(), "← clara hat IRC verlassen (hub.example leaf.example).");
+}
+
 TEST(StandardReplies, ShownWithTheirKindInTheConversationTheyConcern) {
   SessionHarness h;
   h.welcome();
