@@ -176,8 +176,9 @@ read -r first_w first_h < <(window_size)
 # (and any client-side shadow); it stays the same across resizes.
 deco_w=$((first_w - $(json_field width)))
 deco_h=$((first_h - $(json_field height)))
-[ "$(json_field width)" = 1100 ] && [ "$(json_field height)" = 720 ] ||
-  fail "first start saved $(json_field width)x$(json_field height), expected the configured 1100x720"
+# The first window takes a share of the work area: 80 % × 85 % of the 1600×1000 screen.
+[ "$(json_field width)" = 1280 ] && [ "$(json_field height)" = 850 ] ||
+  fail "first start saved $(json_field width)x$(json_field height), expected 1280x850 of the 1600x1000 screen"
 
 want_w=$((first_w - 150)) want_h=$((first_h - 100))
 xdotool windowsize "$window" "$want_w" "$want_h"
