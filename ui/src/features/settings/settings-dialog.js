@@ -9,6 +9,7 @@ import {
 } from '../../model/settings.js';
 import { RADIO_IRC } from '../../model/constants.js';
 import { subscribe } from '../../model/changes.js';
+import { state } from '../../model/state.js';
 import { THEMES, ACCENTS, CUSTOM_ACCENT, PRESETS } from '../../ground/color/schemes.js';
 import { autoSecondAccent, applyTheme, readThemeDraft } from '../looks/index.js';
 import { populateAlarmControls, readAlarmControls, setupAlarmPane } from '../alarm/index.js';
@@ -313,7 +314,10 @@ export function setupSettingsDialog({ connect }) {
     renderCurrentChannelMessages();
     renderUserList();
   });
-  byId('btnSettings')?.addEventListener('click', () => openSettings());
+  // Without a connection the dialog opens where the connect button is.
+  byId('btnSettings')?.addEventListener('click', function openOptions() {
+    openSettings(state.connected || state.connecting ? undefined : 'secServer');
+  });
   byId('btnCloseSettingsModal').addEventListener('click', discardAndClose);
   // Escape closes like the cross.
   dialogView.dialog.addEventListener('cancel', (e) => {
