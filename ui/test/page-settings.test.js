@@ -246,6 +246,38 @@ test('disconnected: "Verbinden" beside the status connects in one step, "Optione
   await page.close();
 });
 
+test('the section list says which section is open; arrows, Home and End move through it', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, { responses: saved({ directNick: 'anna' }) });
+  const sections = () =>
+    page.$$eval('.settings-tab', (tabs) =>
+      tabs.filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => [t.dataset.tabTarget, t.tabIndex]),
+    );
+  const open = () => page.$$eval('.settings-pane', (panes) => panes.filter((p) => !p.hidden).map((p) => p.id));
+  await page.click('#btnSettings');
+  assert.deepEqual(await sections(), [['secServer', 0]]);
+  await page.focus('.settings-tab[aria-selected="true"]');
+  const steps = [
+    { key: 'ArrowDown', want: 'secAbout' },
+    { key: 'ArrowDown', want: 'secDisplay' },
+    { key: 'ArrowUp', want: 'secAbout' },
+    { key: 'Home', want: 'secDisplay' },
+    { key: 'ArrowRight', want: 'secDesign' },
+    { key: 'End', want: 'secAbout' },
+    { key: 'ArrowLeft', want: 'secServer' },
+  ];
+  for (const step of steps) {
+    await page.keyboard.press(step.key);
+    assert.deepEqual(await sections(), [[step.want, 0]], step.key);
+    assert.deepEqual(await open(), [step.want], step.key);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.tabTarget), step.want);
+  }
+  // Tab leaves the list for the open section.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.settings-pane')?.id), 'secServer');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('draft and commit: the preview follows the controls, the cross discards, "Übernehmen" saves', async () => {
   const page = await openChat(suite.browser.context, suite.server.url, {
     responses: saved({ directNick: 'anna', timestampFormat: 'hm', showMediaArea: true }),
