@@ -32,15 +32,59 @@ void clear_urgency_when_active(GtkWindow* window) {
                    nullptr);
 }
 
-Outcome apply_colors(GtkWindow* window, const WindowColors& colors) {
-  // Setting the property reloads the whole theme, even to the value it has; GTK
-  // now and then frees a style value twice when reloads follow each other, so
-  // the theme is only switched when it really changes.
-  GtkSettings* settings = gtk_settings_get_default();
+// The theme's light or dark variant is one setting for the whole program.
+struct DarkVariant {
+  ThemeSwitchPacer pacer;
+  bool wanted = false;
+  guint wait = 0;
+};
+
+DarkVariant& dark_variant() {
+  static DarkVariant variant;
+  return variant;
+}
+
+bool theme_is_dark() {
   gboolean dark = FALSE;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-  if (static_cast<bool>(dark) != colors.dark)
-    g_object_set(settings, "gtk-application-prefer-dark-theme", colors.dark ? TRUE : FALSE, nullptr);
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
+// Setting the property reloads the whole theme, even to the value it has: it is
+// only set when the variant really changes.
+void switch_dark_variant() {
+  DarkVariant& variant = dark_variant();
+  if (theme_is_dark() == variant.wanted) return;
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", variant.wanted ? TRUE : FALSE, nullptr);
+  variant.pacer.switched(ThemeSwitchPacer::Clock::now());
+}
+
+// The variant the page's look asks for, switched at once or after the pacer's wait.
+void ask_for_dark_variant(bool dark) {
+  DarkVariant& variant = dark_variant();
+  variant.wanted = dark;
+  if (variant.wait != 0) {
+    g_source_remove(variant.wait);
+    variant.wait = 0;
+  }
+  if (theme_is_dark() == dark) return;
+  const auto wait = variant.pacer.request(ThemeSwitchPacer::Clock::now());
+  if (wait == std::chrono::milliseconds::zero()) {
+    switch_dark_variant();
+    return;
+  }
+  variant.wait = g_timeout_add(
+      static_cast<guint>(wait.count()),
+      [](gpointer) -> gboolean {
+        dark_variant().wait = 0;
+        switch_dark_variant();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+Outcome apply_colors(GtkWindow* window, const WindowColors& colors) {
+  ask_for_dark_variant(colors.dark);
   GtkWidget* bar = gtk_window_get_titlebar(window);
   // Without our own header bar the window manager draws the title bar: nothing to colour.
   if (!bar || !GTK_IS_HEADER_BAR(bar)) return Outcome::ok(false);

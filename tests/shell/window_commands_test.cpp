@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace velmo::shell {
 namespace {
@@ -76,6 +77,40 @@ TEST(WindowColors, StyleSheetUsesTheBackgroundShorthand) {
   EXPECT_NE(css.find("background: rgb(1,2,3);"), std::string::npos) << css;
   EXPECT_NE(css.find("color: rgb(250,251,252);"), std::string::npos) << css;
   EXPECT_NE(css.find("rgb(7,8,9)"), std::string::npos) << css;
+}
+
+// Requests and switches at given milliseconds on the pacer's clock, with a quiet
+// spell of 400 ms: the wait each request gets.
+TEST(ThemeSwitchPacer, SwitchesAfterAQuietSpellAtOnceAndMakesSoonerOnesWait) {
+  using std::chrono::milliseconds;
+  struct Step {
+    int at_ms;
+    bool switched;  // the theme switched at this moment, else a request
+    int want_wait_ms;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the first switch at once", {{0, false, 0}}},
+      {"soon after a switch: waits", {{0, true, 0}, {10, false, 400}, {399, false, 400}}},
+      {"a quiet spell later: at once again", {{0, true, 0}, {400, false, 0}, {5000, false, 0}}},
+      {"the wait counts from the last switch", {{0, true, 0}, {300, true, 0}, {600, false, 400}, {700, false, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThemeSwitchPacer pacer(ThemeSwitchTiming{milliseconds(400)});
+    const ThemeSwitchPacer::Clock::time_point start{};
+    for (const auto& step : c.steps) {
+      const auto now = start + milliseconds(step.at_ms);
+      if (step.switched) {
+        pacer.switched(now);
+        continue;
+      }
+      EXPECT_EQ(pacer.request(now), milliseconds(step.want_wait_ms)) << "at " << step.at_ms << " ms";
+    }
+  }
 }
 
 }  // namespace

@@ -281,15 +281,15 @@ test('pinned HTML: emote codes that hold blanks', () => {
 const rows = [
   {
     msg: { nick: 'Anna', type: 'normal', text: 'Ich: schau mal :-D https://example.org/x' },
-    want: `<div class="chat-msg highlight-msg" data-nick="Anna" data-initials="AN" style="--nick-color:hsl(19 90% 62%)"><span class="msg-nick" data-nick="Anna" title="Anna"><span class="msg-role" title="Operator" style="color:#e8445c">@</span>Anna</span><span class="msg-text"><span class="msg-mention self" data-nick="Ich" style="color:hsl(71 90% 67%)">Ich</span>: schau mal <img class="chat-emote" src="emote://localhost/1f603.png" alt=":-D" title=":-D" draggable="false"> <a class="chat-link" href="https://example.org/x" target="_blank" rel="noopener noreferrer">https://example.org/x</a></span></div>`,
+    want: `<div class="chat-msg highlight-msg" role="paragraph" data-nick="Anna" data-initials="AN" style="--nick-color:hsl(19 90% 62%)"><span class="msg-nick" data-nick="Anna" title="Anna"><span class="msg-role" title="Operator" style="color:#e8445c">@</span>Anna</span><span class="msg-text"><span class="msg-mention self" data-nick="Ich" style="color:hsl(71 90% 67%)">Ich</span>: schau mal <img class="chat-emote" src="emote://localhost/1f603.png" alt=":-D" title=":-D" draggable="false"> <a class="chat-link" href="https://example.org/x" target="_blank" rel="noopener noreferrer">https://example.org/x</a></span></div>`,
   },
   {
     msg: { nick: 'Ich', type: 'normal', text: '@Anna \x02danke\x02 <3' },
-    want: `<div class="chat-msg own-msg" data-nick="Ich" data-initials="IC" style="--nick-color:hsl(71 90% 67%)"><span class="msg-nick" data-nick="Ich" title="Ich">Ich</span><span class="msg-text"><span class="msg-mention" data-nick="Anna" style="color:hsl(19 90% 62%)">@Anna</span> <b>danke</b> <img class="chat-emote" src="emote://localhost/2764.png" alt="&lt;3" title="&lt;3" draggable="false"></span></div>`,
+    want: `<div class="chat-msg own-msg" role="paragraph" data-nick="Ich" data-initials="IC" style="--nick-color:hsl(71 90% 67%)"><span class="msg-nick" data-nick="Ich" title="Ich">Ich</span><span class="msg-text"><span class="msg-mention" data-nick="Anna" style="color:hsl(19 90% 62%)">@Anna</span> <b>danke</b> <img class="chat-emote" src="emote://localhost/2764.png" alt="&lt;3" title="&lt;3" draggable="false"></span></div>`,
   },
   {
     msg: { nick: 'bobby_', type: 'action', text: 'winkt @Anna zu :)' },
-    want: `<div class="chat-msg action-msg" data-nick="bobby_"><span class="msg-text"><span class="msg-action-star">*</span> <span class="msg-nick-inline msg-nick" data-nick="bobby_" style="color:hsl(41 90% 69%);margin-right:4px">bobby_</span><span class="msg-body">winkt @Anna zu <img class="chat-emote" src="emote://localhost/1f642.png" alt=":)" title=":)" draggable="false"></span></span></div>`,
+    want: `<div class="chat-msg action-msg" role="paragraph" data-nick="bobby_"><span class="msg-text"><span class="msg-action-star">*</span> <span class="msg-nick-inline msg-nick" data-nick="bobby_" style="color:hsl(41 90% 69%);margin-right:4px">bobby_</span><span class="msg-body">winkt @Anna zu <img class="chat-emote" src="emote://localhost/1f642.png" alt=":)" title=":)" draggable="false"></span></span></div>`,
   },
 ];
 

@@ -232,12 +232,15 @@ test('alarm sound pane: MP3 size and name checks, decoding, the 15 s cap, the fa
   assert.equal(record.alarmAudio, `data:audio/mpeg;base64,${long.toString('base64')}`);
   assert.equal(record.alarmAudioName, 'VIERZIG.MP3');
 
-  // "Standardton" and a new file are drafts: the cross drops them.
+  // "Standardton" and a new file are drafts: the cross drops them. Without a
+  // connection the dialog opens on the server pane.
   await page.click('#btnSettings');
+  await page.click('[data-tab-target="secNickAlarm"]');
   await page.click('#alarmReset');
   assert.equal(await page.textContent('#alarmFileName'), 'Auffälliger Standardton');
   await page.keyboard.press('Escape');
   await page.click('#btnSettings');
+  await page.click('[data-tab-target="secNickAlarm"]');
   assert.equal(await page.textContent('#alarmFileName'), 'VIERZIG.MP3');
 
   // "▶ Testen": the chime at once; a notice only with the (unsaved) switch on.

@@ -209,6 +209,37 @@ test('about pane and updates: version, silent check, install with progress and a
   await page.close();
 });
 
+test('an update of a connected program marks the next start to connect again; a failed one takes it back', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, {
+    responses: { ...saved(), get_app_version: { value: { version: '0.3.26', os: 'linux', arch: 'x86_64' } } },
+    beforeLoad: (p) => p.addInitScript(scriptedUpdates, { stable: info('stable', '0.3.26', '0.3.27', 1) }),
+  });
+  await emit(page, [
+    'irc-status',
+    { connection_id: 1, connected: true, connecting: false, nick: 'ich', host: 'irc.test' },
+  ]);
+  await openAbout(page);
+  await page.click('#btnCheckUpdate');
+  await page.waitForSelector('#btnInstallUpdate:not([hidden])');
+  const marks = () =>
+    page.evaluate(() =>
+      window.__invokes
+        .filter((i) => ['save_app_config', 'install_update'].includes(i.command))
+        .map((i) =>
+          i.command === 'install_update' ? 'install' : JSON.parse(i.args.configContent).reconnectAfterUpdate,
+        ),
+    );
+  await page.click('#btnInstallUpdate');
+  await page.waitForFunction(() => window.__install);
+  // Saved before the installer may end the program.
+  assert.deepEqual(await marks(), [true, 'install']);
+  await page.evaluate(() => window.__install.reject('Download unvollständig, bitte erneut versuchen.'));
+  await page.waitForFunction(() => document.getElementById('updateStatusText').textContent.startsWith('Update fehl'));
+  assert.deepEqual(await marks(), [true, 'install', undefined]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('update channel: a channel without a build, a downgrade warned about and switched to anyway', async () => {
   const page = await openChat(suite.browser.context, suite.server.url, {
     responses: saved({ updateChannel: 'beta', updateAutoCheck: false }),

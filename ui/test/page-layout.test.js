@@ -226,6 +226,41 @@ test('portrait stream drag bar: bounded height, towards the chat grows, a double
   await page.close();
 });
 
+// The focus goes through the window in the order it is seen: the stream's
+// controls before or after the users (landscape) or the input line (portrait).
+const focusOrderCases = [
+  { orientation: 'landscape', position: 'bottom', after: '#userList .user-item', before: null },
+  { orientation: 'landscape', position: 'top', after: null, before: '#userList .user-item' },
+  { orientation: 'portrait', position: 'bottom', after: '#chatInput', before: null },
+  { orientation: 'portrait', position: 'top', after: null, before: '#chatInput' },
+];
+for (const c of focusOrderCases) {
+  test(`focus order: the stream ${c.position === 'top' ? 'on top' : 'below'} in ${c.orientation}`, async () => {
+    const page = await openChat(suite.browser.context, suite.server.url, {
+      responses: saved({ orientation: c.orientation }),
+    });
+    await emit(page, ['irc-names', { connection_id: 1, channel: '#garten', users: [{ nick: 'Anna', prefix: '' }] }]);
+    await page.waitForSelector('#userList .user-item');
+    // "Position" moves the stream; a second press brings it back.
+    if (c.position === 'top') await page.click('#btnQuickMediaPos');
+    const order = (other) =>
+      page.evaluate((selector) => {
+        const relation = document
+          .getElementById('btnStreamMute')
+          .compareDocumentPosition(document.querySelector(selector));
+        return relation & Node.DOCUMENT_POSITION_FOLLOWING ? 'stream first' : 'stream after';
+      }, other);
+    if (c.before) assert.equal(await order(c.before), 'stream first');
+    if (c.after) assert.equal(await order(c.after), 'stream after');
+    if (c.position === 'top') {
+      await page.click('#btnQuickMediaPos');
+      assert.equal(await order(c.before), 'stream after', 'back below, back in the order');
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
 test('stream switches: titles from the real state, "Position" disabled while hidden, each click saved', async () => {
   const page = await openChat(suite.browser.context, suite.server.url, { responses: saved({}) });
   const switches = () =>

@@ -75,3 +75,18 @@ test("a row's copy button draws its icon", async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+for (const key of ['Shift+F10', 'ContextMenu', 'Enter']) {
+  test(`${key} on a user row opens its menu`, async () => {
+    const page = await openDemo();
+    await page.focus('#userList .user-item[data-nick="Anna"]');
+    await page.keyboard.press(key);
+    assert.equal(await page.isVisible('#userContextMenu'), true);
+    assert.equal(await page.textContent('#ctxUserNick'), 'Anna');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.isVisible('#userContextMenu'), false);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.nick), 'Anna');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}

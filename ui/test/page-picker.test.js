@@ -96,6 +96,30 @@ test('a search that finds nothing says so; each opening starts a new search', as
   await page.close();
 });
 
+test('from the keyboard: left and right choose the kind, down goes into the grid', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, { responses: saved() });
+  await page.waitForFunction(() => window.__invokes.length > 3);
+  await page.focus('#btnEmotePicker');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#emotePicker:not([hidden])');
+  const kind = () => page.evaluate(() => document.querySelector('.emote-tab[aria-pressed="true"]').dataset.tab);
+  const kinds = await page.$$eval('.emote-tab', (tabs) => tabs.map((t) => t.dataset.tab));
+  await page.focus('.emote-tab[aria-pressed="true"]');
+  const first = await kind();
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await kind(), kinds[(kinds.indexOf(first) + 1) % kinds.length]);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.tab), await kind());
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await kind(), first);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(
+    await page.evaluate(() => document.activeElement === document.querySelector('#emoteGrid .emote-tile')),
+    true,
+  );
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('from the keyboard: arrows move between tiles, Enter picks emoji into an empty line, Escape returns', async () => {
   const page = await openChat(suite.browser.context, suite.server.url, { responses: saved() });
   await page.waitForFunction(() => window.__invokes.length > 3);

@@ -180,6 +180,104 @@ test('a returning listener is connected at start; drops are retried with back-of
   await page.close();
 });
 
+// Whether the start connects: the automatic connect as the listener set it, and
+// once after an update that ended a connected program.
+const startCases = [
+  { name: 'automatic connect off', record: { directNick: 'anna' }, connects: 0 },
+  { name: 'automatic connect on', record: { directNick: 'anna', directAutoConnect: true }, connects: 1 },
+  {
+    name: 'after an update of a connected program, automatic connect off',
+    record: { directNick: 'anna', reconnectAfterUpdate: true },
+    connects: 1,
+  },
+];
+for (const c of startCases) {
+  test(`start: ${c.name}`, async () => {
+    const page = await openChat(suite.browser.context, suite.server.url, { responses: saved(c.record) });
+    // A start that stays disconnected shows the header's connect button, wired
+    // in the same step as the start's own connect: its one connect is then the
+    // only one.
+    if (!c.connects) await page.click('#btnConnect');
+    await page.waitForFunction(() => window.__invokes.some((i) => i.command === 'connect_irc'));
+    assert.equal((await invokes(page, 'connect_irc')).length, 1);
+    assert.equal(await page.isVisible('#btnConnect'), false);
+    // The mark serves one start only.
+    assert.equal('reconnectAfterUpdate' in JSON.parse(await lastSaved(page)), false);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+test('disconnected: "Verbinden" beside the status connects in one step, "Optionen" opens on the server pane', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, { responses: saved({ directNick: 'anna' }) });
+  assert.equal(await page.textContent('#btnConnect'), 'Verbinden');
+  assert.equal(await page.isVisible('#btnConnect'), true);
+  assert.equal(
+    await page.getAttribute('#chatInput', 'data-placeholder'),
+    'Nicht verbunden – oben auf „Verbinden“ klicken',
+  );
+  await page.click('#btnSettings');
+  assert.equal(await page.isVisible('#secServer'), true);
+  assert.equal(await page.isVisible('#btnConnectNow'), true);
+  await page.keyboard.press('Escape');
+
+  // From the keyboard: the button takes the focus and Enter connects.
+  await page.focus('#btnConnect');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.__invokes.some((i) => i.command === 'connect_irc'));
+  assert.equal((await invokes(page, 'connect_irc'))[0].args.config.nick, 'anna');
+  assert.equal(await page.isVisible('#settingsModal'), false);
+  assert.equal(await page.isVisible('#btnConnect'), false, 'no second connect while one is on its way');
+
+  await emit(page, status({ connected: true, nick: 'anna', host: 'irc.test' }));
+  assert.equal(await page.isVisible('#btnConnect'), false);
+  assert.match(await page.getAttribute('#chatInput', 'data-placeholder'), /^Nachricht an/);
+  // Connected, the dialog opens where it was left.
+  await page.click('#btnSettings');
+  await page.click('[data-tab-target="secDisplay"]');
+  await page.keyboard.press('Escape');
+  await page.click('#btnSettings');
+  assert.equal(await page.isVisible('#secDisplay'), true);
+  await page.keyboard.press('Escape');
+
+  await emit(page, status());
+  assert.equal(await page.isVisible('#btnConnect'), true);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the section list says which section is open; arrows, Home and End move through it', async () => {
+  const page = await openChat(suite.browser.context, suite.server.url, { responses: saved({ directNick: 'anna' }) });
+  const sections = () =>
+    page.$$eval('.settings-tab', (tabs) =>
+      tabs.filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => [t.dataset.tabTarget, t.tabIndex]),
+    );
+  const open = () => page.$$eval('.settings-pane', (panes) => panes.filter((p) => !p.hidden).map((p) => p.id));
+  await page.click('#btnSettings');
+  assert.deepEqual(await sections(), [['secServer', 0]]);
+  await page.focus('.settings-tab[aria-selected="true"]');
+  const steps = [
+    { key: 'ArrowDown', want: 'secAbout' },
+    { key: 'ArrowDown', want: 'secDisplay' },
+    { key: 'ArrowUp', want: 'secAbout' },
+    { key: 'Home', want: 'secDisplay' },
+    { key: 'ArrowRight', want: 'secDesign' },
+    { key: 'End', want: 'secAbout' },
+    { key: 'ArrowLeft', want: 'secServer' },
+  ];
+  for (const step of steps) {
+    await page.keyboard.press(step.key);
+    assert.deepEqual(await sections(), [[step.want, 0]], step.key);
+    assert.deepEqual(await open(), [step.want], step.key);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.tabTarget), step.want);
+  }
+  // Tab leaves the list for the open section.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.settings-pane')?.id), 'secServer');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('draft and commit: the preview follows the controls, the cross discards, "Übernehmen" saves', async () => {
   const page = await openChat(suite.browser.context, suite.server.url, {
     responses: saved({ directNick: 'anna', timestampFormat: 'hm', showMediaArea: true }),
@@ -187,6 +285,8 @@ test('draft and commit: the preview follows the controls, the cross discards, "�
   await page.focus('#btnSettings');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#settingsModal[open]');
+  // Disconnected, the dialog opens on the server pane.
+  await page.click('[data-tab-target="secDisplay"]');
   assert.equal(await page.isVisible('#settingsPreview'), true);
   const previewTimes = () => page.$$eval('#previewBox .msg-time', (t) => t.map((e) => e.textContent));
   assert.equal((await previewTimes()).length, 4);

@@ -142,6 +142,31 @@ TEST_F(ConnectWindowTest, FirstStartAsksForANameConnectsAndTheNextStartConnectsB
   stop(bob, "Joerg_Mueller");
 }
 
+// The start after an update of a connected program connects once, though the
+// listener connects by hand: the mark the page saved before the installer took
+// over is used up by it.
+TEST_F(ConnectWindowTest, TheStartAfterAnUpdateOfAConnectedProgramConnectsAgain) {
+  test::Inspircd server;
+  test::IrcUser bob(server.port(), "bob");
+  bob.send("JOIN #garten");
+  ASSERT_TRUE(bob.expect(" 366 "));
+  test::write_text(dir_ / "config/VelmoPendix/config.json",
+                   R"({"directNick": "velmo", "directAutoConnect": false, "activeConnection": "znc",)"
+                   R"( "zncHost": "127.0.0.1", "zncPort": )" +
+                       std::to_string(server.port()) +
+                       R"(, "zncSsl": false, "zncUser": "hoerer", "zncPass": "pw", "reconnectAfterUpdate": true})");
+
+  start();
+  ASSERT_TRUE(seen(bob, ":velmo!", "JOIN"));
+  EXPECT_TRUE(page_holds(kConnected));
+  EXPECT_TRUE(spin_until([&] {
+    return test::read_text(dir_ / "config/VelmoPendix/config.json").find("reconnectAfterUpdate") == std::string::npos;
+  })) << test::read_text(dir_ / "config/VelmoPendix/config.json");
+  EXPECT_NE(test::read_text(dir_ / "config/VelmoPendix/config.json").find("\"directAutoConnect\": false"),
+            std::string::npos);
+  stop(bob, "velmo");
+}
+
 TEST_F(ConnectWindowTest, AnUntrustedCertificateIsTrustedThroughTheDialogAndPinnedForTheNextStart) {
   test::Inspircd server(/*with_tls=*/true);
   // The test CA trusts itself through SSL_CERT_FILE; without it the server's

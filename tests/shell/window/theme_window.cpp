@@ -85,5 +85,41 @@ TEST_F(ThemeWindowTest, TheHeaderBarFollowsTheLookAndTheSavedLookSurvivesARestar
             "synthwave neonpink on");
 }
 
+// Rapid switches between light and dark looks, as a listener trying looks
+// produces them, with a second window restyled by every theme switch: the
+// program keeps running through 500 of them and ends in the last look asked for.
+TEST_F(ThemeWindowTest, FiveHundredRapidLightDarkSwitchesEndInTheLastLook) {
+  GtkWidget* second = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* bar = gtk_header_bar_new();
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+  gtk_header_bar_set_title(GTK_HEADER_BAR(bar), "Zweites Fenster");
+  gtk_window_set_titlebar(GTK_WINDOW(second), bar);
+  gtk_container_add(GTK_CONTAINER(second), gtk_button_new_with_label("Knopf"));
+  gtk_widget_show_all(second);
+  int theme_switches = 0;
+  const gulong watch = g_signal_connect(
+      gtk_settings_get_default(), "notify::gtk-application-prefer-dark-theme",
+      G_CALLBACK(+[](GObject*, GParamSpec*, gpointer count) { ++*static_cast<int*>(count); }), &theme_switches);
+
+  const std::string dark = "{background: [112, 26, 112], text: [255, 255, 255], border: [0, 0, 0], dark: true}";
+  const std::string light = "{background: [221, 235, 255], text: [0, 0, 0], border: [200, 200, 200], dark: false}";
+  int answered = 0;
+  for (int i = 0; i < 500; ++i) {
+    const std::string& colors = i % 2 == 0 ? dark : light;
+    if (call(view(), "return String(await window.__VELMO_IPC__.invoke('set_window_colors', {colors: " + colors +
+                         "}))") == "true")
+      ++answered;
+    // A few turns of the main loop between two switches, for both windows to restyle.
+    for (int turn = 0; turn < 3; ++turn) g_main_context_iteration(nullptr, FALSE);
+  }
+  EXPECT_EQ(answered, 500);
+  // The last look asked for was the light one: bar and theme follow it.
+  const Rgb light_bar{221, 235, 255};
+  EXPECT_TRUE(spin_until([&] { return !prefers_dark() && header_bar_background(window()) == light_bar; }))
+      << "theme switches: " << theme_switches;
+  g_signal_handler_disconnect(gtk_settings_get_default(), watch);
+  gtk_widget_destroy(second);
+}
+
 }  // namespace
 }  // namespace velmo::shell

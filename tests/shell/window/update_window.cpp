@@ -6,6 +6,7 @@
 // it and replacing its folder are part of what is tested.
 #include "installer/installer_harness.hpp"
 #include "support/fake_site.hpp"
+#include "support/irc_peers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_ca.hpp"
 #include "support/web_view_calls.hpp"
@@ -55,6 +56,15 @@ std::string installer_name() { return "VelmoChat_Duzovu_" + kNewVersion + std::s
   WebKitWebView* view = program->window.view();
   if (!spin_until([&] { return call(view, "return document.getElementById('displayNick').textContent") == "Lena"; }))
     _exit(12);
+  // Connected when the update comes: the new version is to connect again.
+  if (!spin_until([&] { return fs::exists(home / "irc-port.txt"); })) _exit(16);
+  call(view, "await window.__VELMO_IPC__.invoke('connect_irc', {config: {host: '127.0.0.1', port: " +
+                 test::read_text(home / "irc-port.txt") +
+                 ", nick: 'Lena', channel: '#garten', use_ssl: false}});"
+                 "return ''");
+  if (!spin_until(
+          [&] { return call(view, "return document.getElementById('statusText').dataset.state") == "connected"; }))
+    _exit(17);
   call(view,
        "document.getElementById('btnSettings').click();"
        "document.querySelector('[data-tab-target=\"secAbout\"]').click();"
@@ -107,7 +117,10 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedInstalledAndRunning) {
     _exit(15);
   }
 
-  // The radio host, started after the fork so the child holds none of its threads.
+  // The IRC server and the radio host, started after the fork so the child
+  // holds none of their threads.
+  test::Inspircd irc;
+  test::write_text(dir / "home/irc-port.txt", std::to_string(irc.port()));
   test::FakeSite radio("server", settings::kWebPort);
   const std::string channel = std::string(settings::kUpdatePath) + "/stable/";
   radio.set(channel, "<html><body><a href=\"" + installer_name() + "\">i</a> <a href=\"" + installer_name() +
@@ -118,7 +131,8 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedInstalledAndRunning) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no display, 11 no page, 12 not started, 13 no offer, 14 not ended";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10 no display, 11 no page, 12 not started, 13 no offer, 14 not ended, 16 no server, 17 not connected";
   const std::string progress = read_file(dir / "home/progress.txt");
   // The page saw the download grow step by step to 100 %.
   std::istringstream steps(progress);
@@ -127,7 +141,11 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedInstalledAndRunning) {
   EXPECT_GE(percents.size(), 3u) << progress;
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << progress;
   EXPECT_EQ(percents.empty() ? 0 : percents.back(), 100) << progress;
-  fs::remove_all(read_file(dir / "home/program-dir.txt"));
+  // Saved before the installer took over: the next start connects again.
+  const fs::path program_home = read_file(dir / "home/program-dir.txt");
+  const std::string config = read_file(program_home / "config/VelmoPendix/config.json");
+  EXPECT_NE(config.find("\"reconnectAfterUpdate\": true"), std::string::npos) << config;
+  fs::remove_all(program_home);
   // The installer replaced the program once it had ended, and started the new one.
   ASSERT_TRUE(installer::test::wait_for_line(started)) << "the new version did not start";
   EXPECT_EQ(read_file(started), "9.0.0\n");

@@ -113,8 +113,12 @@ TEST_F(WindowCommandsTest, ColorsReachTheHeaderBar) {
   EXPECT_EQ(invoke(view(), "set_window_colors",
                    "{colors: {background: [240, 240, 240], text: [0, 0, 0], border: [9, 9, 9], dark: false}}"),
             "ok true");
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-  EXPECT_FALSE(dark);
+  // So soon after the switch to dark, the theme follows once the switches rest.
+  EXPECT_TRUE(spin_until([] {
+    gboolean now_dark = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &now_dark, nullptr);
+    return !now_dark;
+  }));
 }
 
 TEST_F(WindowCommandsTest, FullScreenOnAndOff) {

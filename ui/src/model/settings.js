@@ -136,3 +136,23 @@ export async function persistConfigToFileAndStorage() {
     // The core keeps its previous map; the next save sends it again.
   }
 }
+
+// An update ends the program and its installer starts the new version. Whether
+// the chat was connected then is kept in the saved record, written before the
+// installer starts, so the new version can connect again; the mark lives for
+// that one start only and never reaches an export.
+const RECONNECT_AFTER_UPDATE = 'reconnectAfterUpdate';
+
+export async function markReconnectAfterUpdate(connected) {
+  if (connected) saved[RECONNECT_AFTER_UPDATE] = true;
+  else delete saved[RECONNECT_AFTER_UPDATE];
+  await persistConfigToFileAndStorage();
+}
+
+// True once after an update of a connected program; the mark is gone afterwards.
+export function takeReconnectAfterUpdate() {
+  if (saved[RECONNECT_AFTER_UPDATE] !== true) return false;
+  delete saved[RECONNECT_AFTER_UPDATE];
+  persistConfigToFileAndStorage();
+  return true;
+}

@@ -35,6 +35,7 @@ import { applySettings, setupSettingsDialog } from '../features/settings/index.j
 import {
   connectDirect,
   connectionStatusChanged,
+  attachConnectButton,
   connectAtStart,
   initDiagnostics,
 } from '../features/connection/index.js';
@@ -148,5 +149,6 @@ export async function start() {
   showChannelHeader();
   renderCurrentChannelMessages();
   renderUserList();
+  attachConnectButton();
   connectAtStart();
 }

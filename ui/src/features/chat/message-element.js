@@ -116,7 +116,9 @@ export function messageRowHtml(msg, context, extraClasses = []) {
     inner += `<span class="msg-text">${body}</span>`;
   }
   classes.push(...extraClasses);
-  return `<div class="${classes.join(' ')}"${attrs}>${inner}</div>`;
+  // A row laid out as a flex box is read by screen readers only through its
+  // titled parts; as a paragraph it reads whole: time, nick and text.
+  return `<div class="${classes.join(' ')}" role="paragraph"${attrs}>${inner}</div>`;
 }
 
 // Parses rows written by messageRowHtml (and separators) in one go.

@@ -2,7 +2,12 @@
 // first start, connecting at start-up and the reconnect control that follows
 // the core's status events.
 import { connectIrc, errorText } from '../../ground/commands.js';
-import { currentSettings, changeSettings, persistConfigToFileAndStorage } from '../../model/settings.js';
+import {
+  currentSettings,
+  changeSettings,
+  persistConfigToFileAndStorage,
+  takeReconnectAfterUpdate,
+} from '../../model/settings.js';
 import { state } from '../../model/state.js';
 import { SERVER_TAB } from '../../model/constants.js';
 import { addMessage } from '../../model/message-store.js';
@@ -62,14 +67,22 @@ export async function connectDirect() {
   if (field) field.value = nick;
   showOwnNick(nick);
   hideSettings();
-  showStatus(`Verbinde mit ${target.host}:${target.port}...`);
+  showStatus(`Verbinde mit ${target.host}:${target.port}...`, 'connecting');
   const where = `${target.label === 'ZNC' ? 'ZNC ' : ''}${target.host}:${target.port}`;
   serverLine(`Verbindungsaufbau zu ${where} (SSL: ${target.ssl ? 'AN' : 'AUS'}), Nick: ${nick}...`);
   try {
     await connectIrc(buildIrcConfig(settings, target, channels));
   } catch (error) {
     serverLine(`❌ Verbindungsfehler: ${errorText(error)}`);
+    if (!state.connected && !state.connecting) showStatus('Getrennt');
   }
+}
+
+// The main window's one step to a connection: the button beside the status.
+export function attachConnectButton() {
+  byId('btnConnect')?.addEventListener('click', function connectFromHeader() {
+    connectDirect();
+  });
 }
 
 // Handed to the event bridge: every status event drives reconnecting.
@@ -87,13 +100,16 @@ export function connectionStatusChanged(payload) {
 
 // The last start-up step: a first start asks for a name and connects nowhere;
 // otherwise an automatic connect is armed so that its failure is retried too.
+// A start that follows an update of a connected program connects once more
+// whatever the automatic connect says: the update must not end the chat.
 export function connectAtStart() {
   const settings = currentSettings();
   if (!(settings.directNick || settings.normalNick)) {
     showServerSettings(WELCOME_HINT);
     return;
   }
-  if (settings.directAutoConnect !== true) return;
+  const resume = takeReconnectAfterUpdate();
+  if (!resume && settings.directAutoConnect !== true) return;
   armReconnectAtStart();
   connectDirect();
 }

@@ -1,3 +1,9 @@
 // Connecting: the direct connect from the dialog, the connect at start, the
 // core's connection status and the diagnostics' start.
-export { connectAtStart, connectDirect, connectionStatusChanged, initDiagnostics } from './connect-flow.js';
+export {
+  attachConnectButton,
+  connectAtStart,
+  connectDirect,
+  connectionStatusChanged,
+  initDiagnostics,
+} from './connect-flow.js';

@@ -120,7 +120,6 @@ function buildHeaderButton() {
   button.type = 'button';
   button.className = 'header-button grussbox-button';
   button.title = 'Duderuv öffnen & Nachricht direkt ins Studio senden';
-  button.setAttribute('aria-haspopup', 'dialog');
   button.setAttribute('aria-controls', 'grussboxModal');
   button.append('Duderuv');
   const counter = document.createElement('span');

@@ -19,12 +19,20 @@ export function showTopic(topic) {
   el.title = topic;
 }
 
-export function showStatus(text) {
+// `phase` names the state when the page knows it before the core says so (a
+// connect it just started). The connect button stands beside the status only
+// while nothing is connected or on its way.
+export function showStatus(
+  text,
+  phase = state.connected ? 'connected' : state.connecting ? 'connecting' : 'disconnected',
+) {
   const el = byId('statusText');
   if (!el) return;
   el.textContent = text;
   el.title = text;
-  el.dataset.state = state.connected ? 'connected' : state.connecting ? 'connecting' : 'disconnected';
+  el.dataset.state = phase;
+  const connect = byId('btnConnect');
+  if (connect) connect.hidden = phase !== 'disconnected';
 }
 
 export function showNick() {

@@ -42,7 +42,7 @@ export function showInputPlaceholder() {
   if (!input.field) return;
   const offline = !state.connected;
   input.field.placeholder = offline
-    ? 'Nicht verbunden – in den Optionen verbinden'
+    ? 'Nicht verbunden – oben auf „Verbinden“ klicken'
     : `Nachricht an ${state.currentChannel}... (Enter zum Senden)`;
   input.field.element.classList.toggle('offline', offline);
 }

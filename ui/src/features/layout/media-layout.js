@@ -47,7 +47,30 @@ export function applyMediaPosition(position) {
   const top = position === 'top';
   byId('mainLayout')?.classList.toggle('media-top', top);
   document.querySelector('.sidebar-users')?.classList.toggle('media-top', top);
+  placeStreamArea();
   updateQuickMediaButtons();
+}
+
+// The stream area stands in the document where it is seen, so the focus goes
+// through the window in the order the eye does. In landscape it leads or ends
+// the user list's column; in portrait, on top, it leads the whole window with
+// its drag bar and button bar. Moved within one task, the video keeps playing.
+function placeStreamArea() {
+  const area = byId('mediaArea');
+  const layout = byId('mainLayout');
+  const column = document.querySelector('.sidebar-users');
+  const bar = byId('portraitActions');
+  const resizer = byId('streamResizer');
+  const toggle = byId('btnUsersToggle');
+  if (!area || !layout || !column || !bar || !resizer || !toggle) return;
+  const top = layout.classList.contains('media-top');
+  if (isPortrait() && top) {
+    layout.prepend(area, resizer, bar);
+    return;
+  }
+  if (toggle.nextElementSibling !== bar) toggle.after(bar, resizer);
+  if (top) column.prepend(area);
+  else column.append(area);
 }
 
 // In portrait the greeting-box button and the quick switches sit in the bar
@@ -67,6 +90,7 @@ export function applyOrientation(orientation) {
   const changed = isPortrait() !== portrait;
   root.setAttribute('data-orient', portrait ? 'portrait' : 'landscape');
   placeButtonGroups(portrait);
+  placeStreamArea();
   if (changed && currentSettings().autoScroll !== false) scrollToBottom();
   updateQuickMediaButtons();
 }

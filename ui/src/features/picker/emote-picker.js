@@ -140,7 +140,6 @@ function build(doc) {
   pickerView.button.className = 'btn-emote-picker';
   pickerView.button.title = 'Emotes & GIFs öffnen';
   pickerView.button.setAttribute('aria-label', 'Emotes & GIFs öffnen');
-  pickerView.button.setAttribute('aria-haspopup', 'dialog');
   pickerView.button.setAttribute('aria-controls', 'emotePicker');
   pickerView.button.setAttribute('aria-expanded', 'false');
   pickerView.button.textContent = '😊';
@@ -201,6 +200,24 @@ export function attachEmotePicker(doc = document) {
     if (!grid.querySelector('.emote-tile')) return;
     event.preventDefault();
     focusTile([...grid.children], 0);
+  });
+  // The kinds: left and right choose among them, down goes into the grid.
+  pickerView.picker.querySelector('.emote-tabs').addEventListener('keydown', function moveFromKinds(event) {
+    const kinds = [...pickerView.picker.querySelectorAll('.emote-tab')];
+    const at = kinds.indexOf(event.target.closest('.emote-tab'));
+    if (at < 0) return;
+    if (event.key === 'ArrowDown') {
+      if (!grid.querySelector('.emote-tile')) return;
+      event.preventDefault();
+      focusTile([...grid.children], 0);
+      return;
+    }
+    const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+    if (!step) return;
+    event.preventDefault();
+    const next = kinds[(at + step + kinds.length) % kinds.length];
+    selectTab(next.dataset.tab);
+    next.focus();
   });
   pickerView.picker.querySelector('.emote-tabs').addEventListener('click', (event) => {
     const tab = event.target.closest('.emote-tab');

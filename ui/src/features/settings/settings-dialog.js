@@ -8,6 +8,7 @@ import {
   persistConfigToFileAndStorage,
 } from '../../model/settings.js';
 import { RADIO_IRC } from '../../model/constants.js';
+import { state } from '../../model/state.js';
 import { subscribe } from '../../model/changes.js';
 import { THEMES, ACCENTS, CUSTOM_ACCENT, PRESETS } from '../../ground/color/schemes.js';
 import { autoSecondAccent, applyTheme, readThemeDraft } from '../looks/index.js';
@@ -88,12 +89,32 @@ export function isSettingsOpen() {
   return Boolean(dialogView.dialog?.open);
 }
 
+// The section an arrow key, Home or End moves to from `at` of `count`; the
+// arrows wrap around. Null for other keys.
+export function sectionAfterKey(key, at, count) {
+  switch (key) {
+    case 'ArrowDown':
+    case 'ArrowRight':
+      return (at + 1) % count;
+    case 'ArrowUp':
+    case 'ArrowLeft':
+      return (at - 1 + count) % count;
+    case 'Home':
+      return 0;
+    case 'End':
+      return count - 1;
+    default:
+      return null;
+  }
+}
+
 export function selectSettingsTab(target) {
   for (const tab of document.querySelectorAll('.settings-tab')) {
     const active = tab.dataset.tabTarget === target;
     tab.classList.toggle('active', active);
-    if (active) tab.setAttribute('aria-current', 'true');
-    else tab.removeAttribute('aria-current');
+    tab.setAttribute('aria-selected', String(active));
+    // One tab stop for the section list: the open section; the arrows move on.
+    tab.tabIndex = active ? 0 : -1;
   }
   for (const pane of document.querySelectorAll('.settings-pane')) pane.hidden = pane.id !== target;
   byId('settingsPreview').hidden = !PREVIEW_TABS.has(target);
@@ -299,6 +320,15 @@ export function setupSettingsDialog({ connect }) {
   for (const tab of document.querySelectorAll('.settings-tab')) {
     tab.addEventListener('click', () => selectSettingsTab(tab.dataset.tabTarget));
   }
+  document.querySelector('.settings-nav').addEventListener('keydown', function moveBetweenSections(event) {
+    const tabs = [...document.querySelectorAll('.settings-tab')];
+    const at = tabs.indexOf(event.target.closest('.settings-tab'));
+    const next = sectionAfterKey(event.key, at, tabs.length);
+    if (at < 0 || next === null) return;
+    event.preventDefault();
+    selectSettingsTab(tabs[next].dataset.tabTarget);
+    tabs[next].focus();
+  });
   for (const id of ['secDisplay', 'secDesign']) {
     byId(id).addEventListener('input', applyDraftLive);
     byId(id).addEventListener('change', applyDraftLive);
@@ -313,7 +343,10 @@ export function setupSettingsDialog({ connect }) {
     renderCurrentChannelMessages();
     renderUserList();
   });
-  byId('btnSettings')?.addEventListener('click', () => openSettings());
+  // Without a connection the dialog opens where the connect button is.
+  byId('btnSettings')?.addEventListener('click', function openOptions() {
+    openSettings(state.connected || state.connecting ? undefined : 'secServer');
+  });
   byId('btnCloseSettingsModal').addEventListener('click', discardAndClose);
   // Escape closes like the cross.
   dialogView.dialog.addEventListener('cancel', (e) => {

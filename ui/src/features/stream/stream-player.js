@@ -85,7 +85,9 @@ export function renderVolumeUi() {
   button.classList.toggle('is-muted', player.wantMuted);
   button.setAttribute('aria-pressed', String(player.wantMuted));
   button.title = player.wantMuted ? 'Ton einschalten' : 'Stumm schalten';
-  button.setAttribute('aria-label', button.title);
+  // A toggle keeps its name and says its state by being pressed; the hint over
+  // the picture is the one "Ton einschalten".
+  button.setAttribute('aria-label', 'Stumm');
   byId('streamMuteIcon').dataset.level = level;
   byId('btnStreamUnmuteHint').hidden = !player.wantMuted || player.hintDismissed;
   const percent = `${Math.round(value * 100)}%`;

@@ -32,7 +32,9 @@ export function attachUserList(listElement, countElement, handlers = {}) {
   view.list.addEventListener('contextmenu', atPointer);
   view.list.addEventListener('keydown', function openByKey(event) {
     if (moveFocus(event)) return;
-    if (event.key !== 'Enter' && event.key !== ' ') return;
+    // Enter and Space as for a button, and the keys that open a context menu.
+    const menuKey = event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey);
+    if (event.key !== 'Enter' && event.key !== ' ' && !menuKey) return;
     const user = userAt(event.target);
     if (!user) return;
     event.preventDefault();
@@ -77,7 +79,6 @@ function entry(doc, user, tab, now) {
   item.tabIndex = -1;
   item.className = 'user-item';
   item.dataset.nick = user.nick;
-  item.setAttribute('aria-haspopup', 'menu');
   item.setAttribute('aria-label', `${user.nick}${user.away ? ', abwesend' : ''}, Benutzeroptionen öffnen`);
   const notes = currentSettings().nickNotes;
   const note = notes && typeof notes === 'object' ? notes[user.nick.toLowerCase()] : '';
