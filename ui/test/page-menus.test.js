@@ -19,6 +19,26 @@ async function openDemo(record) {
   return page;
 }
 
+test('the scrollers behind a dialog or a menu show no scroll bar while it is open', async () => {
+  const page = await openDemo();
+  const overflow = () =>
+    page.evaluate(() =>
+      ['#chatContainer', '#userList'].map((s) => getComputedStyle(document.querySelector(s)).overflowY),
+    );
+  assert.deepEqual(await overflow(), ['auto', 'auto']);
+  await page.click('#btnNickMenu');
+  assert.deepEqual(await overflow(), ['hidden', 'hidden']);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await overflow(), ['auto', 'auto']);
+  await page.click('#btnSettings');
+  await page.waitForSelector('#settingsModal[open]');
+  assert.deepEqual(await overflow(), ['hidden', 'hidden']);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('settingsModal').open);
+  assert.deepEqual(await overflow(), ['auto', 'auto']);
+  await page.close();
+});
+
 test('the opener of a menu holds its title back while the menu is open, from the mouse and the keyboard', async () => {
   const page = await openDemo();
   const title = (selector) => page.getAttribute(selector, 'title');
