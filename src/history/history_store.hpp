@@ -27,7 +27,6 @@ namespace velmo::history {
 class LineRecorder {
  public:
   virtual ~LineRecorder() = default;
-  virtual void record(Line line) = 0;
   // Lines the recorder `takes`, handed over together; `lines` is left empty.
   virtual void record_all(LineBatch& lines) = 0;
   // Whether a line of `conversation` would be kept now: asked first, so a line
@@ -91,7 +90,8 @@ class HistoryStore : public LineRecorder {
 
   static constexpr const char* kFileName = "history.sqlite3";
 
-  void record(Line line) override;
+  // One line on its own (a batch of one), when the store `takes` its conversation.
+  void record(Line line);
   void record_all(LineBatch& lines) override;
   bool takes(std::string_view conversation) const override;
   std::optional<std::int64_t> newest_server_time(std::string_view conversation) override;
