@@ -159,19 +159,19 @@ test('scrolling back pages through the kept lines within the cap of rows, and do
       },
       { signature: before.signature, top: edge === 'top' },
     );
-    // The row is held in place while the new rows above it take their heights.
     const rowTop = (text) =>
       [...document.querySelectorAll('#chatContainer > .chat-msg')]
         .find((row) => row.querySelector('.msg-text').textContent === text)
         ?.getBoundingClientRect().top;
-    await page.addScriptTag({ content: `window.__rowTop = ${rowTop}` });
-    await page
-      .waitForFunction(({ text, top }) => Math.abs(window.__rowTop(text) - top) <= 1, before, {
-        polling: 'raf',
-        timeout: 2000,
-      })
-      .catch(() => {});
-    await page.waitForTimeout(100);
+    // The view holds the row for at most 30 frames while the new rows above it take their heights.
+    await page.evaluate(
+      () =>
+        new Promise((done) => {
+          let frames = 0;
+          const next = () => (++frames >= 35 ? done() : requestAnimationFrame(next));
+          requestAnimationFrame(next);
+        }),
+    );
     const after = await page.evaluate(rowTop, before.text);
     assert.ok(Math.abs(after - before.top) <= 1, `${before.text} stayed at ${before.top}, not ${after}`);
   };
