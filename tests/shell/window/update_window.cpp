@@ -145,7 +145,9 @@ TEST(UpdateWindow, ANewerSignedVersionIsDownloadedInstalledAndRunning) {
   const fs::path program_home = read_file(dir / "home/program-dir.txt");
   const std::string config = read_file(program_home / "config/VelmoPendix/config.json");
   EXPECT_NE(config.find("\"reconnectAfterUpdate\": true"), std::string::npos) << config;
-  fs::remove_all(program_home);
+  // The old program's web process may still be removing its own files meanwhile.
+  std::error_code still_in_use;
+  fs::remove_all(program_home, still_in_use);
   // The installer replaced the program once it had ended, and started the new one.
   ASSERT_TRUE(installer::test::wait_for_line(started)) << "the new version did not start";
   EXPECT_EQ(read_file(started), "9.0.0\n");
